@@ -1,0 +1,17 @@
+# Every dependency comes from a Debian package (scripts/setup installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+
+# The Lua modules are linked from their static archives: their pkg-config files
+# would pull in PUC Lua, which must not be mixed with LuaJIT.
+add_library(cellars_lua_modules INTERFACE)
+foreach(mod cjson lpeg socket)
+  find_library(CELLARS_LUA_${mod} NAMES liblua5.1-${mod}.a REQUIRED)
+  target_link_libraries(cellars_lua_modules INTERFACE ${CELLARS_LUA_${mod}})
+endforeach()
+target_link_libraries(cellars_lua_modules INTERFACE PkgConfig::LUAJIT)
+
+find_package(nlohmann_json 3 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)

@@ -1,0 +1,82 @@
+#include "engine/core/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::pair<int, Log::Listener>> listeners;
+    int nextToken = 1;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> console{true};
+};
+
+LogState& state() {
+    static LogState s;  // the process-wide engine log
+    return s;
+}
+
+}  // namespace
+
+std::string_view Log::Prefix(LogType type) {
+    switch (type) {
+        case LogType::Info: return "[info] ";
+        case LogType::Warning: return "[warning] ";
+        case LogType::Error: return "[error] ";
+        case LogType::Exception: return "[exception] ";
+    }
+    return "[info] ";
+}
+
+void Log::Info(std::string_view message) { Write(LogType::Info, message); }
+void Log::Warning(std::string_view message) { Write(LogType::Warning, message); }
+void Log::Error(std::string_view message) { Write(LogType::Error, message); }
+void Log::Exception(std::string_view message, std::string_view stackTrace) {
+    Write(LogType::Exception, message, stackTrace);
+}
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    auto& s = state();
+    if (!s.enabled.load(std::memory_order_relaxed)) return;
+    LogMessage entry{std::string(message), std::string(stackTrace), type};
+    // Copy the listeners so one may add or remove listeners while being told.
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.console.load(std::memory_order_relaxed)) {
+            std::string line(Prefix(type));
+            line += entry.message;
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+        }
+        listeners.reserve(s.listeners.size());
+        for (auto& [token, l] : s.listeners) listeners.push_back(l);
+    }
+    for (auto& l : listeners) l(entry);
+}
+
+void Log::SetEnabled(bool enabled) { state().enabled.store(enabled); }
+bool Log::IsEnabled() { return state().enabled.load(); }
+void Log::SetConsoleEnabled(bool enabled) { state().console.store(enabled); }
+
+int Log::AddListener(Listener listener) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    int token = s.nextToken++;
+    s.listeners.emplace_back(token, std::move(listener));
+    return token;
+}
+
+void Log::RemoveListener(int token) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.listeners, [token](auto& p) { return p.first == token; });
+}
+
+}  // namespace engine

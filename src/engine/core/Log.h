@@ -1,0 +1,43 @@
+#pragma once
+// The engine log: three levels plus exception, a notification for every entry,
+// a global on/off switch, and console output as one line per entry.
+// Callable from any thread; listeners run on the calling thread.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class LogType { Info, Warning, Error, Exception };
+
+struct LogMessage {
+    std::string message;
+    std::string stackTrace;
+    LogType type = LogType::Info;
+};
+
+class Log {
+public:
+    using Listener = std::function<void(const LogMessage&)>;
+
+    static void Info(std::string_view message);
+    static void Warning(std::string_view message);
+    static void Error(std::string_view message);
+    static void Exception(std::string_view message, std::string_view stackTrace = {});
+    static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+
+    // When off, nothing is printed and no listener is told.
+    static void SetEnabled(bool enabled);
+    static bool IsEnabled();
+
+    // Console output can be silenced on its own (tests that read the log through a listener).
+    static void SetConsoleEnabled(bool enabled);
+
+    // Returns a token for RemoveListener.
+    static int AddListener(Listener listener);
+    static void RemoveListener(int token);
+
+    static std::string_view Prefix(LogType type);  // "[info] " ...
+};
+
+}  // namespace engine
