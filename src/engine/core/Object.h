@@ -25,19 +25,19 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
 
     // The type name scripts and logs see ("SceneObject", "Transform", ...).
-    virtual std::string_view typeName() const { return "Object"; }
+    virtual std::string_view TypeName() const { return "Object"; }
 
     // True from the moment destruction was requested.
-    bool isDestroyed() const { return anchor_->destroyed; }
-    const std::shared_ptr<ObjectAnchor>& anchor() const { return anchor_; }
+    bool IsDestroyed() const { return anchor_->destroyed; }
+    const std::shared_ptr<ObjectAnchor>& Anchor() const { return anchor_; }
 
 protected:
     // Marks the object destroyed; the owner frees it at the end of the frame.
-    void markDestroyed() { anchor_->destroyed = true; }
+    void MarkDestroyed() { anchor_->destroyed = true; }
 
 private:
     std::string name_;
@@ -51,7 +51,7 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : anchor_(object ? object->anchor() : nullptr) {}
+    Ref(T* object) : anchor_(object ? object->Anchor() : nullptr) {}
     template <class U>
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) : anchor_(other.anchor()) {}
