@@ -40,6 +40,7 @@ protected:
     void MarkDestroyed() { anchor_->destroyed = true; }
 
 private:
+    friend class World;
     std::string name_;
     std::shared_ptr<ObjectAnchor> anchor_;
 };
