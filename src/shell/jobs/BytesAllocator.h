@@ -1,0 +1,109 @@
+#pragma once
+// The byte pool behind every network buffer. Slices are carved out of backing
+// arrays sized in 1024-byte granules, found by best fit over all free slices,
+// and merged with their free neighbours in the same array when they come back.
+// Backing arrays are never released, so steady traffic of recurring sizes
+// allocates nothing.
+//
+// Every free slice is a node record that is at once its array's free-list
+// link and a node of the length index (a treap ordered by length, then by
+// record address), so Get and Return never allocate. Records come from blocks
+// that are kept for reuse; Get makes sure a record is spare for every chunk
+// it hands out, so Return cannot run out of them.
+//
+// One mutex guards the whole pool and is held only inside Get and Return.
+// Checked builds (debug or sanitizer) also remember every slice handed out
+// and fail loudly on a double return or a return of a slice never handed
+// out; under AddressSanitizer free slices are poisoned, so a use after
+// return is reported where it happens.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/jobs/ByteChunk.h"
+
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define CELLARS_BYTES_CHECKED 1
+#else
+#define CELLARS_BYTES_CHECKED 0
+#endif
+
+class BytesAllocator {
+public:
+    static constexpr std::int32_t AllocateMultiplier = 1024;
+    static constexpr std::int64_t kDefaultMaxChunkLength = std::int64_t{64} << 20;
+
+    explicit BytesAllocator(std::int64_t maxChunkLength = kDefaultMaxChunkLength);
+    ~BytesAllocator();
+    BytesAllocator(const BytesAllocator&) = delete;
+    BytesAllocator& operator=(const BytesAllocator&) = delete;
+
+    // The process-wide pool. It lives until the process ends, so a chunk can
+    // be returned from any destructor, however late.
+    static BytesAllocator& Shared();
+    static ByteChunk Get(std::int64_t len) { return Shared().GetChunk(len); }
+    static void Return(ByteChunk& chunk) { Shared().ReturnChunk(chunk); }
+    // Sum of the sizes of all backing arrays ever made; never decreases.
+    static std::int64_t AllocBytesNum() { return Shared().AllocatedBytes(); }
+
+    // A chunk of exactly `len` bytes (not cleared). Throws std::length_error
+    // for a negative length or one above MaxChunkLength(), std::bad_alloc when
+    // no backing array can be made. Get(0) gives an empty chunk that needs no
+    // return.
+    ByteChunk GetChunk(std::int64_t len);
+    OwnedChunk GetOwned(std::int64_t len) { return OwnedChunk(GetChunk(len), *this); }
+
+    // Takes the chunk back and clears it. Throws std::invalid_argument
+    // ("Return Unknown ByteChunk!!!") for a chunk of an array this pool did
+    // not make, std::logic_error for a slice that does not fit its array or
+    // (checked builds) was not handed out; the pool is then unchanged.
+    void ReturnChunk(ByteChunk& chunk);
+
+    std::int64_t AllocatedBytes() const { return allocBytes_.load(std::memory_order_relaxed); }
+    std::int64_t MaxChunkLength() const { return maxChunkLength_.load(std::memory_order_relaxed); }
+    void SetMaxChunkLength(std::int64_t maxLength) { maxChunkLength_.store(maxLength, std::memory_order_relaxed); }
+
+    // Inspection, for tests and diagnostics.
+    struct FreeSlice {
+        std::uint32_t array;
+        std::int32_t offset;
+        std::int32_t length;
+    };
+    std::vector<FreeSlice> FreeSlices() const;
+    std::vector<std::int32_t> ArraySizes() const;
+    // Index of the backing array a chunk lies in (for tests).
+    static std::uint32_t ArrayOf(const ByteChunk& chunk) { return chunk.arrayIndex_; }
+    // Empty when every invariant holds, else what is broken.
+    std::string CheckInvariants() const;
+
+private:
+    struct Node;
+    struct Array;
+    struct NodeBlock;
+
+    Node* FindBestFitChunk(std::int32_t len) const;
+    void IndexInsert(Node* node);
+    void IndexErase(Node* node);
+    void ListAppend(Array& array, Node* node);
+    void ListRemove(Array& array, Node* node);
+    Node* TakeSpare();
+    void GiveSpare(Node* node);
+    void ReserveSpares(std::size_t count);
+
+    mutable std::mutex mutex_;
+    std::vector<Array> arrays_;
+    Node* root_ = nullptr;
+    Node* spare_ = nullptr;
+    std::size_t spareCount_ = 0;
+    std::size_t inUse_ = 0;
+    std::vector<std::unique_ptr<NodeBlock>> blocks_;
+    std::atomic<std::int64_t> allocBytes_{0};
+    std::atomic<std::int64_t> maxChunkLength_;
+#if CELLARS_BYTES_CHECKED
+    std::unordered_map<std::uint64_t, std::int32_t> handedOut_;  // (array, offset) -> length
+#endif
+};

@@ -1,0 +1,298 @@
+#include "shell/jobs/BytesAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Slice = BytesAllocator::FreeSlice;
+
+bool SameSlices(std::vector<Slice> a, std::vector<Slice> b) {
+    auto key = [](const Slice& s) { return std::tuple(s.array, s.offset, s.length); };
+    auto less = [&](const Slice& x, const Slice& y) { return key(x) < key(y); };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](const Slice& x, const Slice& y) { return key(x) == key(y); });
+}
+
+TEST(BytesAllocatorTest, NewArraysAreRoundedToGranules) {
+    struct Case {
+        std::int64_t len;
+        std::int32_t arraySize;
+        std::vector<Slice> freeAfter;
+    };
+    const Case cases[] = {
+        {1, 1024, {{0, 1, 1023}}},
+        {1024, 1024, {}},
+        {1025, 2048, {{0, 1025, 1023}}},
+        {5000, 5120, {{0, 5000, 120}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.len);
+        BytesAllocator pool;
+        ByteChunk chunk = pool.GetChunk(c.len);
+        EXPECT_EQ(chunk.offset, 0);
+        EXPECT_EQ(chunk.length, c.len);
+        EXPECT_EQ(pool.ArraySizes(), std::vector<std::int32_t>{c.arraySize});
+        EXPECT_EQ(pool.AllocatedBytes(), c.arraySize);
+        EXPECT_TRUE(SameSlices(pool.FreeSlices(), c.freeAfter));
+        pool.ReturnChunk(chunk);
+        EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, c.arraySize}}));
+        EXPECT_EQ(pool.CheckInvariants(), "");
+    }
+}
+
+TEST(BytesAllocatorTest, BestFitAcrossArraysTakesTheFrontOfTheSmallestFittingSlice) {
+    BytesAllocator pool;
+    ByteChunk a = pool.GetChunk(924);  // array 0, leaves 100 free
+    ByteChunk b = pool.GetChunk(724);  // 100 is too small: array 1, leaves 300 free
+    ASSERT_NE(BytesAllocator::ArrayOf(a), BytesAllocator::ArrayOf(b));
+    ASSERT_TRUE(SameSlices(pool.FreeSlices(), {{0, 924, 100}, {1, 724, 300}}));
+
+    ByteChunk c = pool.GetChunk(150);
+    EXPECT_EQ(BytesAllocator::ArrayOf(c), 1u);
+    EXPECT_EQ(c.offset, 724);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 924, 100}, {1, 874, 150}}));
+
+    ByteChunk d = pool.GetChunk(100);
+    EXPECT_EQ(BytesAllocator::ArrayOf(d), 0u);
+    EXPECT_EQ(d.offset, 924);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{1, 874, 150}}));
+    EXPECT_EQ(pool.AllocatedBytes(), 2048);
+    for (ByteChunk* x : {&a, &b, &c, &d}) pool.ReturnChunk(*x);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+
+TEST(BytesAllocatorTest, ReturningACThenBMergesIntoOneSlice) {
+    BytesAllocator pool;
+    ByteChunk a = pool.GetChunk(100);
+    ByteChunk b = pool.GetChunk(100);
+    ByteChunk c = pool.GetChunk(100);
+    ByteChunk keep = pool.GetChunk(724);  // fills the array, so only A, B, C can merge
+    ASSERT_EQ(pool.ArraySizes().size(), 1u);
+    ASSERT_EQ(b.offset, a.End());
+    ASSERT_EQ(c.offset, b.End());
+
+    pool.ReturnChunk(a);
+    pool.ReturnChunk(c);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 100}, {0, 200, 100}}));
+    pool.ReturnChunk(b);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 300}}));
+    EXPECT_EQ(pool.CheckInvariants(), "");
+    pool.ReturnChunk(keep);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}}));
+}
+
+TEST(BytesAllocatorTest, SlicesOfDifferentArraysNeverMerge) {
+    BytesAllocator pool;
+    ByteChunk a = pool.GetChunk(1500);  // array 0 [0,1500), free [1500,2048)
+    ByteChunk b = pool.GetChunk(1500);  // array 1 [0,1500), free [1500,2048)
+    ByteChunk r1 = pool.GetChunk(548);
+    ByteChunk r2 = pool.GetChunk(548);
+    ASSERT_TRUE(pool.FreeSlices().empty());
+    ByteChunk& restOfA = BytesAllocator::ArrayOf(r1) == BytesAllocator::ArrayOf(a) ? r1 : r2;
+    ByteChunk& restOfB = &restOfA == &r1 ? r2 : r1;
+
+    pool.ReturnChunk(restOfA);  // array 0 [1500,2048) free
+    const std::uint32_t arrayB = BytesAllocator::ArrayOf(b);
+    pool.ReturnChunk(b);  // ends where array 0's free slice starts, in another array
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{BytesAllocator::ArrayOf(a), 1500, 548}, {arrayB, 0, 1500}}));
+    EXPECT_EQ(pool.CheckInvariants(), "");
+    pool.ReturnChunk(a);
+    pool.ReturnChunk(restOfB);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 2048}, {1, 0, 2048}}));
+}
+
+TEST(BytesAllocatorTest, ForeignOrMangledChunksAreRefusedAndLeaveThePoolUnchanged) {
+    BytesAllocator pool;
+    ByteChunk mine = pool.GetChunk(10);
+    const auto before = pool.FreeSlices();
+    std::vector<std::byte> outside(64);
+
+    ByteChunk foreign;
+    foreign.bytes = outside.data();
+    foreign.length = 10;
+    try {
+        pool.ReturnChunk(foreign);
+        ADD_FAILURE() << "a foreign chunk was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Return Unknown ByteChunk!!!");
+    }
+
+    ByteChunk otherBytes = mine;
+    otherBytes.bytes = outside.data();
+    EXPECT_THROW(pool.ReturnChunk(otherBytes), std::invalid_argument);
+
+    BytesAllocator otherPool;
+    ByteChunk fromOther = otherPool.GetChunk(10);
+    EXPECT_THROW(pool.ReturnChunk(fromOther), std::invalid_argument);
+    otherPool.ReturnChunk(fromOther);
+
+    ByteChunk pastEnd = mine;
+    pastEnd.length = 5000;
+    EXPECT_THROW(pool.ReturnChunk(pastEnd), std::logic_error);
+
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), before));
+    pool.ReturnChunk(mine);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+
+#if CELLARS_BYTES_CHECKED
+TEST(BytesAllocatorTest, CheckedBuildsCatchDoubleAndFabricatedReturns) {
+    BytesAllocator pool;
+    ByteChunk a = pool.GetChunk(100);
+    ByteChunk keep = pool.GetChunk(200);
+    ByteChunk copy = a;
+    pool.ReturnChunk(a);
+    const auto afterFirst = pool.FreeSlices();
+    EXPECT_THROW(pool.ReturnChunk(copy), std::logic_error);  // same slice again
+
+    ByteChunk inner = keep;  // a piece of a chunk that is still in use
+    inner.offset += 50;
+    inner.length = 20;
+    EXPECT_THROW(pool.ReturnChunk(inner), std::logic_error);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), afterFirst));
+    pool.ReturnChunk(keep);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+#endif
+
+TEST(BytesAllocatorTest, RefusesNegativeAndOversizedLengths) {
+    BytesAllocator pool(4096);
+    for (std::int64_t bad : {std::int64_t{-1}, std::int64_t{4097}, std::int64_t{1} << 40}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(pool.GetChunk(bad), std::length_error);
+    }
+    EXPECT_EQ(pool.AllocatedBytes(), 0);
+    ByteChunk ok = pool.GetChunk(4096);
+    EXPECT_EQ(ok.length, 4096);
+    pool.ReturnChunk(ok);
+
+    ByteChunk empty = pool.GetChunk(0);
+    EXPECT_TRUE(empty.Empty());
+    pool.ReturnChunk(empty);  // nothing to give back
+    EXPECT_EQ(pool.AllocatedBytes(), 4096);
+    EXPECT_EQ(BytesAllocator::kDefaultMaxChunkLength, 64 << 20);
+}
+
+TEST(BytesAllocatorTest, OwnedChunkReturnsOnceWhenDroppedAndFollowsMoves) {
+    BytesAllocator pool;
+    {
+        OwnedChunk first = pool.GetOwned(300);
+        OwnedChunk moved = std::move(first);
+        EXPECT_FALSE(first);
+        ASSERT_TRUE(moved);
+        OwnedChunk target = pool.GetOwned(100);
+        target = std::move(moved);  // the 100-byte chunk goes back here
+        EXPECT_EQ(target.Length(), 300);
+        EXPECT_EQ(pool.CheckInvariants(), "");
+    }
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}}));
+
+    OwnedChunk held = pool.GetOwned(50);
+    ByteChunk raw = held.Release();
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}}));
+    pool.ReturnChunk(raw);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}}));
+}
+
+TEST(BytesAllocatorTest, SharedPoolDisposeGivesTheChunkBack) {
+    ByteChunk chunk = BytesAllocator::Get(77);
+    const std::int64_t allocated = BytesAllocator::AllocBytesNum();
+    EXPECT_GE(allocated, 1024);
+    chunk.Dispose();
+    EXPECT_TRUE(chunk.Empty());
+    EXPECT_EQ(BytesAllocator::Shared().CheckInvariants(), "");
+    ByteChunk again = BytesAllocator::Get(77);  // served from what came back
+    EXPECT_EQ(BytesAllocator::AllocBytesNum(), allocated);
+    again.Dispose();
+}
+
+// Random gets and returns; after every step the pool's own invariants hold,
+// free and used slices tile every array, no two live chunks share a byte, and
+// AllocBytesNum only grows.
+TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
+    BytesAllocator pool;
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> sizeKind(0, 9);
+    struct Live {
+        ByteChunk chunk;
+        std::byte mark;
+    };
+    std::vector<Live> live;
+    std::int64_t lastAllocated = 0;
+    std::uint8_t nextMark = 1;
+
+    for (int step = 0; step < 3000; ++step) {
+        const bool get = live.empty() || (live.size() < 200 && rng() % 100 < 55);
+        if (get) {
+            const int kind = sizeKind(rng);
+            const std::int64_t len = kind < 6 ? 1 + rng() % 200 : kind < 9 ? 38 + rng() % 4000 : 1000 + rng() % 9000;
+            Live l{pool.GetChunk(len), std::byte{nextMark++}};
+            ASSERT_EQ(l.chunk.length, len);
+            std::memset(l.chunk.Data(), static_cast<int>(l.mark), static_cast<std::size_t>(len));
+            live.push_back(l);
+        } else {
+            const std::size_t pick = rng() % live.size();
+            Live l = live[pick];
+            live[pick] = live.back();
+            live.pop_back();
+            for (std::byte b : l.chunk.Span()) ASSERT_EQ(b, l.mark) << "a live chunk was overwritten";
+            pool.ReturnChunk(l.chunk);
+        }
+
+        ASSERT_EQ(pool.CheckInvariants(), "") << "step " << step;
+        ASSERT_GE(pool.AllocatedBytes(), lastAllocated);
+        lastAllocated = pool.AllocatedBytes();
+
+        const auto sizes = pool.ArraySizes();
+        std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> spans(sizes.size());
+        for (const Slice& s : pool.FreeSlices()) spans[s.array].emplace_back(s.offset, s.offset + s.length);
+        for (const Live& l : live) spans[BytesAllocator::ArrayOf(l.chunk)].emplace_back(l.chunk.offset, l.chunk.End());
+        for (std::size_t a = 0; a < sizes.size(); ++a) {
+            std::sort(spans[a].begin(), spans[a].end());
+            std::int32_t at = 0;
+            for (auto [from, to] : spans[a]) {
+                ASSERT_EQ(from, at) << "array " << a << " not tiled at step " << step;
+                at = to;
+            }
+            ASSERT_EQ(at, sizes[a]) << "array " << a << " not tiled at step " << step;
+        }
+    }
+    for (Live& l : live) pool.ReturnChunk(l.chunk);
+    for (const Slice& s : pool.FreeSlices()) EXPECT_EQ(s.length, pool.ArraySizes()[s.array]);
+}
+
+TEST(BytesAllocatorTest, ConcurrentGetAndReturnFromSeveralThreads) {
+    BytesAllocator pool;
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&pool, t] {
+            std::mt19937 rng(static_cast<unsigned>(t));
+            std::vector<OwnedChunk> held;
+            for (int i = 0; i < 2000; ++i) {
+                if (held.size() < 16 && rng() % 2 == 0) {
+                    held.push_back(pool.GetOwned(38 + rng() % 2000));
+                    std::memset(held.back().Data(), t, static_cast<std::size_t>(held.back().Length()));
+                } else if (!held.empty()) {
+                    const auto victim = held.begin() + static_cast<std::ptrdiff_t>(rng() % held.size());
+                    for (std::byte b : victim->Span()) ASSERT_EQ(b, std::byte(t)) << "two threads share a slice";
+                    held.erase(victim);
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(pool.CheckInvariants(), "");
+    for (const Slice& s : pool.FreeSlices()) EXPECT_EQ(s.length, pool.ArraySizes()[s.array]);
+}
+
+}  // namespace
