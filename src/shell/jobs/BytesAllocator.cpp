@@ -1,6 +1,7 @@
 #include "shell/jobs/BytesAllocator.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <stdexcept>
 
@@ -31,6 +32,52 @@ struct BytesAllocator::Array {
     std::int32_t size = 0;
     Node* head = nullptr;  // this array's free slices, in no particular order
     Node* tail = nullptr;
+};
+
+// One list per exact length below kLimit, linked through left (previous) and
+// right (next); bits[w] bit b marks a non-empty list 64*w+b, summary bit w a
+// non-zero bits[w].
+struct BytesAllocator::SmallBins {
+    static constexpr std::int32_t kLimit = 4096;
+    static constexpr std::size_t kWords = kLimit / 64;
+    static_assert(kWords <= 64);
+    Node* head[kLimit] = {};
+    std::uint64_t bits[kWords] = {};
+    std::uint64_t summary = 0;
+
+    void Push(Node* node) {
+        const auto len = static_cast<std::size_t>(node->length);
+        node->left = nullptr;
+        node->right = head[len];
+        if (head[len] != nullptr) head[len]->left = node;
+        head[len] = node;
+        bits[len / 64] |= std::uint64_t{1} << (len % 64);
+        summary |= std::uint64_t{1} << (len / 64);
+    }
+    void Unlink(Node* node) {
+        const auto len = static_cast<std::size_t>(node->length);
+        if (node->left != nullptr) node->left->right = node->right;
+        else head[len] = node->right;
+        if (node->right != nullptr) node->right->left = node->left;
+        node->left = node->right = nullptr;
+        if (head[len] == nullptr) {
+            bits[len / 64] &= ~(std::uint64_t{1} << (len % 64));
+            if (bits[len / 64] == 0) summary &= ~(std::uint64_t{1} << (len / 64));
+        }
+    }
+    // A slice of the smallest listed length >= len, or null.
+    Node* LowerBound(std::int32_t len) const {
+        const auto at = static_cast<std::size_t>(len);
+        std::size_t word = at / 64;
+        std::uint64_t m = bits[word] & (~std::uint64_t{0} << (at % 64));
+        if (m == 0) {
+            const std::uint64_t later = word + 1 < 64 ? summary & (~std::uint64_t{0} << (word + 1)) : 0;
+            if (later == 0) return nullptr;
+            word = static_cast<std::size_t>(std::countr_zero(later));
+            m = bits[word];
+        }
+        return head[word * 64 + static_cast<std::size_t>(std::countr_zero(m))];
+    }
 };
 
 struct BytesAllocator::NodeBlock {
@@ -93,9 +140,34 @@ N* Merge(N* a, N* b) {
     return result;
 }
 
+#if CELLARS_BYTES_CHECKED
 std::uint64_t SliceKey(std::uint32_t array, std::int32_t offset) {
     return (std::uint64_t{array} << 32) | static_cast<std::uint32_t>(offset);
 }
+#endif
+
+// Error paths kept out of line so the hot paths stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowRefused(std::int64_t len, std::int64_t cap) {
+    throw std::length_error("BytesAllocator: refused a chunk of " + std::to_string(len) +
+                            " bytes (allowed 0.." + std::to_string(cap) + ")");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowMisfit(const ByteChunk& chunk, std::int32_t arraySize) {
+    throw std::logic_error("BytesAllocator: returned slice " + std::to_string(chunk.offset) + "+" +
+                           std::to_string(chunk.length) + " does not fit its array of " +
+                           std::to_string(arraySize) + " bytes");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowUnknown() {
+    throw std::invalid_argument("Return Unknown ByteChunk!!!");
+}
+
+#if CELLARS_BYTES_CHECKED
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotHandedOut(const ByteChunk& chunk) {
+    throw std::logic_error("BytesAllocator: slice " + std::to_string(chunk.offset) + "+" +
+                           std::to_string(chunk.length) + " returned twice or never handed out");
+}
+#endif
 
 }  // namespace
 
@@ -109,7 +181,8 @@ void OwnedChunk::Reset() {
     chunk_ = {};
 }
 
-BytesAllocator::BytesAllocator(std::int64_t maxChunkLength) : maxChunkLength_(maxChunkLength) {}
+BytesAllocator::BytesAllocator(std::int64_t maxChunkLength)
+    : bins_(std::make_unique<SmallBins>()), maxChunkLength_(maxChunkLength) {}
 
 BytesAllocator::~BytesAllocator() = default;
 
@@ -123,8 +196,7 @@ BytesAllocator& BytesAllocator::Shared() {
 ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
     const std::int64_t cap = MaxChunkLength();
     if (len < 0 || len > cap) {
-        throw std::length_error("BytesAllocator: refused a chunk of " + std::to_string(len) +
-                                " bytes (allowed 0.." + std::to_string(cap) + ")");
+        ThrowRefused(len, cap);
     }
     if (len == 0) return {};
     const auto want = static_cast<std::int32_t>(len);
@@ -132,7 +204,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
     std::lock_guard lock(mutex_);
     // Enough spare records that the return of every chunk out there, this
     // one included, and the rest slice of a new array need no allocation.
-    ReserveSpares(inUse_ + 2);
+    if (spareCount_ < inUse_ + 2) ReserveSpares(inUse_ + 2);
 
     ByteChunk result;
     result.length = want;
@@ -194,20 +266,16 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     std::lock_guard lock(mutex_);
     const std::uint32_t index = chunk.arrayIndex_;
     if (index >= arrays_.size() || arrays_[index].data.get() != chunk.bytes) {
-        throw std::invalid_argument("Return Unknown ByteChunk!!!");
+        ThrowUnknown();
     }
     Array& array = arrays_[index];
     if (chunk.offset < 0 || chunk.length <= 0 || chunk.length > array.size - chunk.offset) {
-        throw std::logic_error("BytesAllocator: returned slice " + std::to_string(chunk.offset) + "+" +
-                               std::to_string(chunk.length) + " does not fit its array of " +
-                               std::to_string(array.size) + " bytes");
+        ThrowMisfit(chunk, array.size);
     }
 #if CELLARS_BYTES_CHECKED
     const auto handed = handedOut_.find(SliceKey(index, chunk.offset));
     if (handed == handedOut_.end() || handed->second != chunk.length) {
-        throw std::logic_error("BytesAllocator: slice " + std::to_string(chunk.offset) + "+" +
-                               std::to_string(chunk.length) + " of array " + std::to_string(index) +
-                               " returned twice or never handed out");
+        ThrowNotHandedOut(chunk);
     }
     handedOut_.erase(handed);
 #endif
@@ -248,6 +316,12 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
 }
 
 BytesAllocator::Node* BytesAllocator::FindBestFitChunk(std::int32_t len) const {
+    if (len < SmallBins::kLimit) {
+        if (Node* small = bins_->LowerBound(len)) return small;
+        Node* least = root_;  // every long slice fits; take the shortest
+        while (least != nullptr && least->left != nullptr) least = least->left;
+        return least;
+    }
     Node* best = nullptr;
     for (Node* t = root_; t != nullptr;) {
         if (t->length >= len) {
@@ -261,6 +335,10 @@ BytesAllocator::Node* BytesAllocator::FindBestFitChunk(std::int32_t len) const {
 }
 
 void BytesAllocator::IndexInsert(Node* node) {
+    if (node->length < SmallBins::kLimit) {
+        bins_->Push(node);
+        return;
+    }
     Node** link = &root_;
     while (*link != nullptr && (*link)->priority >= node->priority) {
         link = KeyLess(node, *link) ? &(*link)->left : &(*link)->right;
@@ -270,6 +348,10 @@ void BytesAllocator::IndexInsert(Node* node) {
 }
 
 void BytesAllocator::IndexErase(Node* node) {
+    if (node->length < SmallBins::kLimit) {
+        bins_->Unlink(node);
+        return;
+    }
     Node** link = &root_;
     while (*link != node) link = KeyLess(node, *link) ? &(*link)->left : &(*link)->right;
     *link = Merge(node->left, node->right);
@@ -343,7 +425,7 @@ std::string BytesAllocator::CheckInvariants() const {
         if (problem.empty()) problem = std::move(what);
     };
 
-    // The index: ordered by key, heap-ordered by priority; count its nodes.
+    // The treap: ordered by key, heap-ordered by priority, long slices only.
     std::size_t indexed = 0;
     std::vector<const Node*> stack;
     if (root_ != nullptr) stack.push_back(root_);
@@ -351,6 +433,7 @@ std::string BytesAllocator::CheckInvariants() const {
         const Node* n = stack.back();
         stack.pop_back();
         ++indexed;
+        if (n->length < SmallBins::kLimit) fail("index: short slice in the treap");
         for (const Node* child : {n->left, n->right}) {
             if (child == nullptr) continue;
             if (child->priority > n->priority) fail("index: heap order broken");
@@ -358,6 +441,21 @@ std::string BytesAllocator::CheckInvariants() const {
         }
         if (n->left != nullptr && !KeyLess(n->left, n)) fail("index: left child not smaller");
         if (n->right != nullptr && !KeyLess(n, n->right)) fail("index: right child not larger");
+    }
+    // The short lists: right lengths, consistent links and bitmaps.
+    for (std::int32_t len = 0; len < SmallBins::kLimit; ++len) {
+        const auto at = static_cast<std::size_t>(len);
+        const bool bit = (bins_->bits[at / 64] >> (at % 64)) & 1;
+        if (bit != (bins_->head[at] != nullptr)) fail("index: bitmap wrong for length " + std::to_string(len));
+        const Node* prev = nullptr;
+        for (const Node* n = bins_->head[at]; n != nullptr; prev = n, n = n->right) {
+            ++indexed;
+            if (n->length != len) fail("index: slice filed under the wrong length");
+            if (n->left != prev) fail("index: broken list links");
+        }
+    }
+    for (std::size_t w = 0; w < SmallBins::kWords; ++w) {
+        if (((bins_->summary >> w) & 1) != (bins_->bits[w] != 0)) fail("index: summary bitmap wrong");
     }
 
     std::size_t listed = 0;
@@ -373,8 +471,14 @@ std::string BytesAllocator::CheckInvariants() const {
             if (n->array != i) fail("array " + std::to_string(i) + ": slice filed under another array");
             if (n->offset < 0 || n->length <= 0 || n->End() > a.size) fail("array " + std::to_string(i) + ": slice out of bounds");
             // Every listed slice must be reachable in the index by its key.
-            const Node* t = root_;
-            while (t != nullptr && t != n) t = KeyLess(n, t) ? t->left : t->right;
+            const Node* t = nullptr;
+            if (n->length < SmallBins::kLimit) {
+                t = bins_->head[static_cast<std::size_t>(n->length)];
+                while (t != nullptr && t != n) t = t->right;
+            } else {
+                t = root_;
+                while (t != nullptr && t != n) t = KeyLess(n, t) ? t->left : t->right;
+            }
             if (t == nullptr) fail("array " + std::to_string(i) + ": free slice missing from the index");
             spans.emplace_back(n->offset, n->End());
         }

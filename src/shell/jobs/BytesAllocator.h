@@ -6,10 +6,12 @@
 // allocates nothing.
 //
 // Every free slice is a node record that is at once its array's free-list
-// link and a node of the length index (a treap ordered by length, then by
-// record address), so Get and Return never allocate. Records come from blocks
-// that are kept for reuse; Get makes sure a record is spare for every chunk
-// it hands out, so Return cannot run out of them.
+// link and a node of the length index, so Get and Return never allocate. The
+// index keeps slices shorter than 4096 bytes in one list per exact length
+// with a two-level bitmap over the non-empty lists (best fit in constant
+// time), and longer slices in a treap ordered by length, then by record
+// address. Records come from blocks that are kept for reuse; Get makes sure a
+// record is spare for every chunk it hands out, so Return cannot run out.
 //
 // One mutex guards the whole pool and is held only inside Get and Return.
 // Checked builds (debug or sanitizer) also remember every slice handed out
@@ -84,6 +86,7 @@ private:
     struct Node;
     struct Array;
     struct NodeBlock;
+    struct SmallBins;
 
     Node* FindBestFitChunk(std::int32_t len) const;
     void IndexInsert(Node* node);
@@ -96,7 +99,8 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Array> arrays_;
-    Node* root_ = nullptr;
+    std::unique_ptr<SmallBins> bins_;  // slices shorter than kSmallLimit
+    Node* root_ = nullptr;             // treap of the longer ones
     Node* spare_ = nullptr;
     std::size_t spareCount_ = 0;
     std::size_t inUse_ = 0;

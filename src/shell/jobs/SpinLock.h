@@ -1,0 +1,43 @@
+#pragma once
+// A lock for critical sections of a few dozen instructions that many threads
+// enter at a high rate (the job table, the pool's queues). It spins briefly
+// and then yields, so it never sends a waiter to sleep in the kernel for a
+// lock that is about to be free, and a preempted holder costs waiters only
+// their time slice. Meets BasicLockable / Lockable, for std::lock_guard.
+#include <atomic>
+#include <thread>
+
+class SpinLock {
+public:
+    void lock() noexcept {
+        for (int spins = 0;; ) {
+            if (!locked_.exchange(true, std::memory_order_acquire)) return;
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (++spins < kSpinsBeforeYield) {
+                    Pause();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+
+    bool try_lock() noexcept {
+        return !locked_.load(std::memory_order_relaxed) && !locked_.exchange(true, std::memory_order_acquire);
+    }
+
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kSpinsBeforeYield = 64;
+
+    static void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+        asm volatile("yield");
+#endif
+    }
+
+    std::atomic<bool> locked_{false};
+};

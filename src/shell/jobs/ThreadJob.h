@@ -1,0 +1,57 @@
+#pragma once
+// Handle on one background job. The worker writes the outcome under the
+// handle's own mutex; the main thread polls MoveNext() once per frame (or a
+// routine co_awaits the handle) and, once it answers false, reads Error()
+// first and then Current().
+//
+// The result is shared and immutable once stored, so reading a large buffer
+// does not copy it: ResultAs<std::vector<std::uint8_t>>() hands out the stored one.
+#include <any>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/core/Pollable.h"
+
+class ThreadJob : public engine::Pollable {
+public:
+    using Result = std::shared_ptr<const std::any>;
+
+    explicit ThreadJob(int jobID) : jobID_(jobID) {}
+    ThreadJob(const ThreadJob&) = delete;
+    ThreadJob& operator=(const ThreadJob&) = delete;
+
+    // True while the outcome is not known yet.
+    bool MoveNext() const;
+    bool IsRunning() const override { return MoveNext(); }
+
+    // The stored result; null for nothing (actions, failures, not finished).
+    Result Current() const;
+
+    // The result as a T; null when there is none or it holds another type.
+    template <class T>
+    std::shared_ptr<const T> ResultAs() const {
+        Result r = Current();
+        const T* value = r ? std::any_cast<T>(r.get()) : nullptr;
+        return value ? std::shared_ptr<const T>(r, value) : nullptr;
+    }
+
+    // Back to running with no result; the error is kept.
+    void Reset();
+    // An empty `result` stores nothing.
+    void SetResult(std::any result);
+    void SetError(std::exception_ptr e);
+
+    int JobID() const { return jobID_; }
+    std::exception_ptr Error() const;
+    // The error's full text; empty when there is none.
+    std::string ErrorText() const;
+
+private:
+    const int jobID_;
+    mutable std::mutex mLock;  // guards result, finished and error
+    Result result;
+    bool finished = false;
+    std::exception_ptr error;
+};

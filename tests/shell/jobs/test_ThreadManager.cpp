@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "testkit/EngineFixture.h"
+#include "testkit/LogCapture.h"
+#include "shell/jobs/ExceptionText.h"
+#include "shell/jobs/ThreadManager.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Bounded wait for something another thread does.
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = 5s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100us);
+    }
+    return true;
+}
+
+bool Finishes(const ThreadJob& job) {
+    return Eventually([&] { return !job.MoveNext(); });
+}
+
+}  // namespace
+
+TEST(ThreadManager, IdsStartAtZeroAndGrowByOne) {
+    ThreadManager threads(2);
+    auto a = threads.SetJob([] {});
+    auto b = threads.SetJob([] { return 1; });
+    EXPECT_EQ(a->JobID(), 0);
+    EXPECT_EQ(b->JobID(), 1);
+    EXPECT_TRUE(Finishes(*a) && Finishes(*b));
+}
+
+TEST(ThreadManager, JobDoneBeforeFirstPollAnswersFalseAtOnce) {
+    ThreadManager threads(2);
+    auto job = threads.SetJob([] { return std::string("done"); });
+    ASSERT_TRUE(Eventually([&] { return threads.JobCount() == 0; }));
+    EXPECT_FALSE(job->MoveNext());
+    EXPECT_FALSE(job->IsRunning());
+    EXPECT_EQ(*job->ResultAs<std::string>(), "done");
+}
+
+TEST(ThreadManager, ActionJobFinishesWithNothing) {
+    ThreadManager threads(2);
+    std::atomic<bool> ran{false};
+    auto job = threads.SetJob([&] { ran = true; });
+    ASSERT_TRUE(Finishes(*job));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(job->Error());
+    EXPECT_EQ(job->Current(), nullptr);
+}
+
+TEST(ThreadManager, FunctionResultIsSharedNotCopied) {
+    ThreadManager threads(2);
+    auto payload = std::make_unique<std::vector<std::uint8_t>>(1000, std::uint8_t{7});  // move-only work
+    auto job = threads.SetJob([p = std::move(payload)] { return *p; });
+    ASSERT_TRUE(Finishes(*job));
+    auto bytes = job->ResultAs<std::vector<std::uint8_t>>();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->size(), 1000u);
+    EXPECT_EQ(bytes.get(), job->ResultAs<std::vector<std::uint8_t>>().get());
+    EXPECT_EQ(job->ResultAs<std::string>(), nullptr);  // another type
+}
+
+TEST(ThreadManager, ThrowingJobIsLoggedOnceAndFinishesWithItsError) {
+    testkit::LogCapture log;
+    ThreadManager threads(2);
+    auto job = threads.SetJob([]() -> int { throw std::runtime_error("disk full"); });
+    ASSERT_TRUE(Finishes(*job));
+    EXPECT_EQ(job->Current(), nullptr);
+    ASSERT_TRUE(job->Error());
+    EXPECT_EQ(job->ErrorText(), "std::runtime_error: disk full");
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Job Exception: std::runtime_error: disk full"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1);
+    EXPECT_EQ(threads.JobCount(), 0u);
+}
+
+TEST(ThreadManager, CancelledJobRunsToItsEndAndStaysRunning) {
+    ThreadManager threads(1);  // one worker: a later job ends after the first one's delivery
+    std::promise<void> release;
+    std::atomic<bool> workEnded{false};
+    auto job = threads.SetJob([&, gate = release.get_future()]() mutable {
+        gate.wait();
+        workEnded = true;
+        return 5;
+    });
+    threads.CancelJob(job->JobID());
+    EXPECT_EQ(threads.JobCount(), 0u);
+    release.set_value();
+    auto after = threads.SetJob([] {});
+    ASSERT_TRUE(Finishes(*after));
+    EXPECT_TRUE(workEnded);
+    EXPECT_TRUE(job->MoveNext());
+    EXPECT_EQ(job->Current(), nullptr);
+
+    threads.CancelJob(12345);  // unknown id: nothing happens
+    threads.CancelJob(job->JobID());
+    EXPECT_EQ(threads.JobCount(), 0u);
+}
+
+TEST(ThreadManager, ResetRunsAgainWithoutResultButKeepsError) {
+    ThreadManager threads(2);
+    auto ok = threads.SetJob([] { return 3; });
+    auto bad = threads.SetJob([]() -> int { throw std::logic_error("no"); });
+    ASSERT_TRUE(Finishes(*ok) && Finishes(*bad));
+    ok->Reset();
+    bad->Reset();
+    EXPECT_TRUE(ok->MoveNext());
+    EXPECT_EQ(ok->Current(), nullptr);
+    EXPECT_TRUE(bad->MoveNext());
+    EXPECT_EQ(bad->ErrorText(), "std::logic_error: no");
+    ok->SetResult(4);  // only a caller finishes a reset handle now
+    EXPECT_FALSE(ok->MoveNext());
+    EXPECT_EQ(*ok->ResultAs<int>(), 4);
+}
+
+TEST(ThreadManager, OnlyTheFirstOutcomeCounts) {
+    ThreadManager threads(2);
+    std::promise<void> release;
+    auto job = threads.SetJob([gate = release.get_future()]() mutable {
+        gate.wait();
+        return 2;
+    });
+    // A script finishes the job by hand before the worker does.
+    threads.OnResultCallback(job->JobID(), 1);
+    release.set_value();
+    EXPECT_FALSE(job->MoveNext());
+    threads.OnResultCallback(job->JobID(), 3);
+    threads.OnErrorCallback(job->JobID(), std::make_exception_ptr(std::runtime_error("late")));
+    auto after = threads.SetJob([] {});
+    ASSERT_TRUE(Finishes(*after));
+    EXPECT_EQ(*job->ResultAs<int>(), 1);
+    EXPECT_FALSE(job->Error());
+}
+
+TEST(ThreadManager, ManyJobsFromSeveralThreadsAllDeliverTheirOwnResult) {
+    ThreadManager threads(4);
+    constexpr int perThread = 500;
+    std::vector<std::vector<std::shared_ptr<ThreadJob>>> jobs(3);
+    {
+        std::vector<std::jthread> submitters;
+        for (int t = 0; t < 3; ++t)
+            submitters.emplace_back([&, t] {
+                for (int i = 0; i < perThread; ++i) jobs[t].push_back(threads.SetJob([v = t * perThread + i] { return v; }));
+            });
+    }
+    std::vector<bool> seenIds(3 * perThread, false);
+    for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < perThread; ++i) {
+            const auto& job = jobs[t][i];
+            ASSERT_TRUE(Finishes(*job));
+            EXPECT_EQ(*job->ResultAs<int>(), t * perThread + i);
+            ASSERT_GE(job->JobID(), 0);
+            ASSERT_LT(job->JobID(), 3 * perThread);
+            EXPECT_FALSE(seenIds[job->JobID()]) << "id given twice";
+            seenIds[job->JobID()] = true;
+        }
+    EXPECT_EQ(threads.JobCount(), 0u);
+}
+
+TEST(ThreadManager, DestroyingTheManagerLetsRunningWorkFinish) {
+    std::atomic<bool> firstDone{false}, secondRan{false};
+    std::promise<void> started;
+    std::shared_ptr<ThreadJob> queued;
+    {
+        ThreadManager threads(1);
+        threads.SetJob([&] {
+            started.set_value();
+            std::this_thread::sleep_for(20ms);
+            firstDone = true;
+        });
+        queued = threads.SetJob([&] { secondRan = true; });
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(firstDone);
+    // Work still queued at shutdown is dropped, and its handle simply never finishes.
+    EXPECT_EQ(queued->MoveNext(), !secondRan.load());
+}
+
+TEST(ExceptionText, NamesTypeMessageAndNestedCauses) {
+    struct Case {
+        std::exception_ptr e;
+        std::string expected;
+    };
+    std::exception_ptr nested;
+    try {
+        try {
+            throw std::out_of_range("row 3");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("query failed"));
+        }
+    } catch (...) {
+        nested = std::current_exception();
+    }
+    const Case cases[] = {
+        {std::make_exception_ptr(std::invalid_argument("bad")), "std::invalid_argument: bad"},
+        {nested, "std::_Nested_exception<std::runtime_error>: query failed; caused by: std::out_of_range: row 3"},
+        {std::make_exception_ptr(42), "int"},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExceptionText(c.e), c.expected);
+}
+
+namespace {
+
+using ThreadJobRoutines = testkit::EngineFixture;
+struct Host : engine::Behaviour {};
+
+engine::Routine<> AwaitJob(std::shared_ptr<ThreadJob> job, int& seen) {
+    co_await job;
+    seen = *job->ResultAs<int>();
+}
+
+}  // namespace
+
+TEST_F(ThreadJobRoutines, RoutineStaysSuspendedUntilTheJobHasFinished) {
+    ThreadManager threads(2);
+    std::promise<void> release;
+    auto job = threads.SetJob([gate = release.get_future()]() mutable {
+        gate.wait();
+        return 9;
+    });
+    int seen = 0;
+    world.CreateSceneObject("H")->AddComponent<Host>()->StartRoutine(AwaitJob(job, seen));
+    RunFrames(3);
+    EXPECT_EQ(seen, 0);
+    release.set_value();
+    ASSERT_TRUE(Finishes(*job));
+    RunFrames(1);
+    EXPECT_EQ(seen, 9);
+}
