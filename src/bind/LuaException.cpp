@@ -1,0 +1,16 @@
+#include "bind/LuaException.h"
+
+namespace bind {
+
+namespace {
+std::string Compose(const std::string& message, const std::string& traceback) {
+    return traceback.empty() ? message : message + "\n" + traceback;
+}
+}  // namespace
+
+LuaException::LuaException(std::string message, std::string traceback)
+    : std::runtime_error(Compose(message, traceback)),
+      message_(std::move(message)),
+      traceback_(std::move(traceback)) {}
+
+}  // namespace bind

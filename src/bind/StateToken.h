@@ -1,0 +1,13 @@
+#pragma once
+// Shared by a Lua state and every handle on it: handles check `alive` before
+// touching the state, so a handle that outlives its state does nothing.
+#include <lua.hpp>
+
+namespace bind {
+
+struct StateToken {
+    lua_State* L = nullptr;  // the main state
+    bool alive = false;
+};
+
+}  // namespace bind
