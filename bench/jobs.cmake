@@ -1,1 +1,1 @@
-cellars_bench(bench_jobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobs.cpp LIBS cellars_shell_jobs)
+cellars_bench(bench_jobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobs.cpp LIBS cellars_shell)

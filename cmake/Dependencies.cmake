@@ -23,3 +23,8 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # Archives (libzip) and MD5 digests (OpenSSL's crypto library).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(OpenSSL REQUIRED)
+# Standalone asio (header only) for sockets and the dev servers.
+find_path(CELLARS_ASIO_INCLUDE asio.hpp REQUIRED)
+add_library(cellars_asio INTERFACE)
+target_include_directories(cellars_asio SYSTEM INTERFACE ${CELLARS_ASIO_INCLUDE})
+target_compile_definitions(cellars_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
