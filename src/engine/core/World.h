@@ -16,6 +16,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Clock.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/RoutineRunner.h"
 #include "engine/core/Scene.h"
@@ -66,6 +67,8 @@ public:
 
     RoutineRunner& Routines() { return routines_; }
     Application& GetApplication() { return application_; }
+    // The component types templates and scene files may name.
+    ComponentRegistry& Components() { return components_; }
 
     // Services that live below the shell (HTTP polling, physics triggers...).
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -100,6 +103,7 @@ private:
     FrameTime time_;
     double physicsAccumulator_ = 0;
     Application application_;
+    ComponentRegistry components_;
     RoutineRunner routines_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::size_t activeScene_ = 0;

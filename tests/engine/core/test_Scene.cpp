@@ -79,3 +79,42 @@ TEST_F(Scenes, AdditiveSceneUnloads) {
 }
 
 }  // namespace
+
+namespace {
+struct Tagged : engine::Component {
+    int value = 0;
+    std::string_view TypeName() const override { return "Tagged"; }
+};
+struct NoObjects : engine::FieldContext {
+    engine::SceneObject* ResolveObject(std::string_view) const override { return nullptr; }
+};
+}  // namespace
+
+TEST_F(Scenes, ComponentRegistrySetsFieldsAndLeavesNothingOnError) {
+    auto& type = world.Components().Register<Tagged>("Tagged");
+    type.fields["value"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext&) {
+        if (!v.is_number_integer()) throw std::invalid_argument("expected an integer");
+        static_cast<Tagged&>(c).value = v.get<int>();
+    };
+    auto* obj = world.CreateSceneObject("Holder");
+    NoObjects ctx;
+    auto* made = world.Components().Instantiate(*obj, "Tagged", {{"value", 7}}, ctx);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<Tagged*>(made)->value, 7);
+
+    struct Case { const char* type; nlohmann::json fields; const char* message; };
+    const Case cases[] = {
+        {"Missing", nlohmann::json::object(), "unknown component type \"Missing\""},
+        {"Tagged", {{"colour", 1}}, "Tagged has no field \"colour\""},
+        {"Tagged", {{"value", "x"}}, "Tagged.value: expected an integer"},
+    };
+    for (const auto& c : cases) {
+        try {
+            world.Components().Instantiate(*obj, c.type, c.fields, ctx);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(obj->GetComponents<Tagged>().size(), 1u);
+}
