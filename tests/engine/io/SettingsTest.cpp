@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
 #include "engine/io/Settings.h"
 #include "testkit/LogCapture.h"
@@ -112,3 +113,22 @@ TEST(Settings, LoadsFromThePackageStore) {
 }
 
 }  // namespace
+
+TEST(EnvironmentTest, DesktopEnvironmentReadsPackageSettingsAndNestsScopes) {
+    testkit::TempDir package{"env-package"};
+    testkit::TempDir data{"env-data"};
+    package.Write("settings.json", R"({"packageId": "com.example.game"})");
+    auto outer = engine::Environment::ForDesktop(package.Path(), data.Path());
+    auto inner = engine::Environment::ForDesktop(package.Path(), data.Path() / "other");
+    EXPECT_FALSE(engine::Environment::HasCurrent());
+    {
+        engine::Environment::Scope a(*outer);
+        EXPECT_EQ(engine::Environment::Current().GetSettings().GetString("packageId"), "com.example.game");
+        {
+            engine::Environment::Scope b(*inner);
+            EXPECT_EQ(&engine::Environment::Current(), inner.get());
+        }
+        EXPECT_EQ(&engine::Environment::Current(), outer.get());
+    }
+    EXPECT_THROW(engine::Environment::Current(), std::logic_error);
+}
