@@ -5,8 +5,11 @@ engine::World* g_world = nullptr;  // set once by the player; the registry is pr
 }
 
 void Facade::SetWorld(engine::World* world) {
+    // A new world starts with an empty registry: the managers lived on the old
+    // world's "GameManager" object.
     g_world = world;
     GameManagerObject().reset();
+    Managers().clear();
 }
 
 engine::World* Facade::GetWorld() { return g_world; }

@@ -1,0 +1,77 @@
+#include "Player.h"
+
+#include <stdexcept>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/io/Environment.h"
+#include "shell/app/BattleEditorMain.h"
+#include "shell/app/Facade.h"
+#include "shell/app/Main.h"
+
+class EnvironmentScope : public engine::Environment::Scope {
+    using Scope::Scope;
+};
+
+Player::Player(PlayerOptions options) : options_(std::move(options)) {}
+
+Player::~Player() {
+    if (world_ && !quit_) Quit();
+    if (Facade::GetWorld() == world_.get()) Facade::SetWorld(nullptr);
+}
+
+bool Player::Start() {
+    try {
+        env_ = engine::Environment::ForDesktop(options_.packageDir, options_.dataDir);
+        for (const auto& kv : options_.settings)
+            if (!env_->GetSettings().SetFromArgument(kv)) throw std::invalid_argument("bad --set " + kv);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("cannot start: ") + e.what());
+        return false;
+    }
+    scope_ = std::make_unique<EnvironmentScope>(*env_);
+
+    std::unique_ptr<engine::Clock> clock;
+    if (options_.fixedDt)
+        clock = std::make_unique<engine::FixedStepClock>(*options_.fixedDt);
+    else
+        clock = std::make_unique<engine::RealTimeClock>(options_.fps);
+    world_ = std::make_unique<engine::World>(std::move(clock));
+    world_->GetApplication().SetTargetFrameRate(static_cast<int>(options_.fps));
+    Facade::SetWorld(world_.get());
+
+    // The start-up scene: the object that carries every manager, kept across
+    // the scene changes procedures make, with one entry component.
+    engine::SceneObject* gm = world_->CreateSceneObject("GameManager");
+    world_->MarkPersistent(gm);
+    if (options_.battleEditor)
+        gm->AddComponent<BattleEditorMain>();
+    else
+        gm->AddComponent<Main>();
+    return true;
+}
+
+bool Player::Step() {
+    if (quit_) return false;
+    if (options_.frames && frames_ >= *options_.frames) return false;
+    if (options_.seconds && world_->Time().time >= *options_.seconds) return false;
+    world_->Step();
+    ++frames_;
+    return !world_->GetApplication().QuitRequested();
+}
+
+int Player::Quit() {
+    if (quit_) return world_ ? world_->GetApplication().ExitCode() : 1;
+    quit_ = true;
+    if (!world_) return 1;
+    world_->Shutdown();
+    return world_->GetApplication().ExitCode();
+}
+
+int Player::Run() {
+    if (!Start()) return 1;
+    while (Step()) {
+    }
+    return Quit();
+}

@@ -1,0 +1,69 @@
+#include "PlayerOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+template <class T>
+T Number(const std::string& flag, const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) throw std::invalid_argument(flag + ": not a number: \"" + text + "\"");
+    return value;
+}
+
+}  // namespace
+
+PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
+    PlayerOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--package") {
+            o.packageDir = value();
+        } else if (a == "--data") {
+            o.dataDir = value();
+        } else if (a == "--battle-editor") {
+            o.battleEditor = true;
+        } else if (a == "--frames") {
+            long n = Number<long>(a, value());
+            if (n < 0) throw std::invalid_argument("--frames: must not be negative: " + std::to_string(n));
+            o.frames = n;
+        } else if (a == "--seconds") {
+            double s = Number<double>(a, value());
+            if (!(s >= 0) || !std::isfinite(s)) throw std::invalid_argument("--seconds: must be a positive number");
+            o.seconds = s;
+        } else if (a == "--fixed-dt") {
+            float dt = Number<float>(a, value());
+            if (!(dt > 0) || !std::isfinite(dt)) throw std::invalid_argument("--fixed-dt: must be above 0");
+            o.fixedDt = dt;
+        } else if (a == "--fps") {
+            double fps = Number<double>(a, value());
+            if (!(fps > 0) || !std::isfinite(fps)) throw std::invalid_argument("--fps: must be above 0");
+            o.fps = fps;
+        } else if (a == "--set") {
+            const std::string& kv = value();
+            if (kv.find('=') == std::string::npos || kv.front() == '=')
+                throw std::invalid_argument("--set: expected KEY=VALUE, got \"" + kv + "\"");
+            o.settings.push_back(kv);
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else {
+            throw std::invalid_argument("unknown option \"" + a + "\"");
+        }
+    }
+    if (!o.help && o.packageDir.empty()) throw std::invalid_argument("--package DIR is required");
+    if (!o.help && o.dataDir.empty()) throw std::invalid_argument("--data DIR is required");
+    return o;
+}
+
+std::string PlayerOptions::Usage() {
+    return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
+           "               [--fixed-dt S | --fps N] [--set KEY=VALUE]...\n";
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The player's command line.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PlayerOptions {
+    std::filesystem::path packageDir;
+    std::filesystem::path dataDir;
+    bool battleEditor = false;
+    std::optional<long> frames;     // run this many frames, then quit
+    std::optional<double> seconds;  // run this long (engine time), then quit
+    std::optional<float> fixedDt;   // fixed frame time, no sleeping
+    double fps = 60;                // target rate of the real clock
+    std::vector<std::string> settings;  // KEY=VALUE overrides
+    bool help = false;
+
+    // Throws std::invalid_argument naming the flag and the value at fault.
+    static PlayerOptions Parse(const std::vector<std::string>& args);
+    static std::string Usage();
+};
