@@ -1,0 +1,43 @@
+#pragma once
+// Turns JSON object nodes into scene objects through the World's component
+// registry. A node:
+//   {"name": "Panel", "active": true, "layer": 5, "tag": "",
+//    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees) or [x, y, z, w],
+//    "scale": [x, y, z],
+//    "components": [{"type": "Text", "fields": {"text": "Hi"}}, ...],
+//    "children": [node, ...]}
+// Only "name" is required. Component fields may name other objects of the same
+// tree by a path relative to the tree's root ("Panel/Title").
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class ComponentRegistry;
+class SceneObject;
+class Transform;
+class World;
+
+class SceneObjectBuilder {
+public:
+    // Shape of a node tree without the registry: keys, value kinds, required
+    // name. Returns one "<json path>: reason" per fault, empty when sound.
+    static std::vector<std::string> CheckShape(const nlohmann::json& node, const std::string& jsonPath = "");
+
+    // Shape plus the registry: unknown component types and fields, and field
+    // values the setters refuse (checked on components that are never attached).
+    static std::vector<std::string> Validate(const nlohmann::json& node, const ComponentRegistry& registry,
+                                             const std::string& jsonPath = "");
+
+    // Builds the tree under `parent` (a root of the active scene when null).
+    // The tree is built inactive and switched to its own active flag at the
+    // end, so no component hook runs on a half-made tree. On failure the
+    // partial tree is destroyed and std::invalid_argument "<json path>: reason"
+    // is thrown.
+    static SceneObject* Build(World& world, const nlohmann::json& node, Transform* parent);
+};
+
+}  // namespace engine
