@@ -1,0 +1,3 @@
+#include "shell/net/BaseResponse.h"
+
+std::string BaseResponse::_ReadString(LuaBitConverterHelper::Reader& br) { return LuaBitConverterHelper::ReadString(br); }
