@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -73,6 +74,11 @@ public:
     // Services that live below the shell (HTTP polling, physics triggers...).
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int token);
+    // Per-world state of other engine parts (audio mixer, trigger overlaps,
+    // quality levels): made on first use, destroyed before the world's hooks.
+    // T is built from World& when it can be, else default-constructed.
+    template <class T>
+    T& Service();
 
     // Called by engine::Destroy.
     void Destroy(Object* object);
@@ -125,7 +131,20 @@ private:
     std::vector<Hook> hooks_;
     int nextHookToken_ = 1;
     bool shuttingDown_ = false;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // last member: destroyed first
 };
+
+template <class T>
+T& World::Service() {
+    auto& slot = services_[std::type_index(typeid(T))];
+    if (!slot) {
+        if constexpr (std::is_constructible_v<T, World&>)
+            slot = std::make_shared<T>(*this);
+        else
+            slot = std::make_shared<T>();
+    }
+    return *static_cast<T*>(slot.get());
+}
 
 // Destroys a scene object (with its children and components) or a component:
 // holders see it gone at once; it is removed at the end of the frame.
