@@ -6,27 +6,35 @@ namespace {
 
 template <class Map, class Key>
 void Append(Map& map, const Key& id, EventCallback cb) {
-    map[id].push_back(std::move(cb));
+    auto& chain = map[id];
+    auto next = chain ? std::make_shared<std::vector<EventCallback>>(*chain)
+                      : std::make_shared<std::vector<EventCallback>>();
+    next->push_back(std::move(cb));
+    chain = std::move(next);
 }
 
 template <class Map, class Key>
 void RemoveLast(Map& map, const Key& id, const EventCallback& cb) {
     auto it = map.find(id);
     if (it == map.end()) return;
-    auto& chain = it->second;
+    const auto& chain = *it->second;
     for (auto r = chain.rbegin(); r != chain.rend(); ++r) {
         if (*r == cb) {
-            chain.erase(std::next(r).base());
-            break;
+            auto next = std::make_shared<std::vector<EventCallback>>(chain);
+            next->erase(next->begin() + (std::distance(r, chain.rend()) - 1));
+            if (next->empty())
+                map.erase(it);
+            else
+                it->second = std::move(next);
+            return;
         }
     }
-    if (chain.empty()) map.erase(it);
 }
 
 template <class Map, class Key>
 std::size_t CountOf(const Map& map, const Key& id) {
     auto it = map.find(id);
-    return it == map.end() ? 0 : it->second.size();
+    return it == map.end() ? 0 : it->second->size();
 }
 
 }  // namespace
@@ -65,14 +73,15 @@ void EventManager::DispatchEvent(const std::string& id, std::any param) {
 }
 
 void EventManager::Deliver(const XEvent& e) {
-    // The chain is copied: a listener may register or unregister while it runs.
-    std::vector<EventCallback> chain;
+    // Holding the chain keeps it whole while a listener registers or unregisters.
+    Chain chain;
     if (e.EventType == EventTypeEnum::INT) {
         if (auto it = _eventMap.find(e.id); it != _eventMap.end()) chain = it->second;
     } else {
         if (auto it = _strEventMap.find(e.strId); it != _strEventMap.end()) chain = it->second;
     }
-    for (auto& cb : chain) cb(e.param);
+    if (chain)
+        for (const auto& cb : *chain) cb(e.param);
     if (auto& relay = scriptRelay_) {
         if (e.EventType == EventTypeEnum::INT)
             relay(e.id, e.param);
@@ -83,5 +92,12 @@ void EventManager::Deliver(const XEvent& e) {
 
 void EventManager::OnFrame() {
     // A throwing listener ends this frame's draining; the rest wait for the next frame.
-    while (auto e = _tobeDispatchedEvents.Dequeue()) Deliver(*e);
+    // Oldest first until nothing is left, including events queued meanwhile.
+    for (;;) {
+        if (draining_.empty()) _tobeDispatchedEvents.DequeueAll(draining_);
+        if (draining_.empty()) return;
+        XEvent e = std::move(draining_.front());
+        draining_.pop_front();
+        Deliver(e);
+    }
 }

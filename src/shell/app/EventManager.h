@@ -6,7 +6,9 @@
 // then the script relay "EVTM.dispatch" when a Lua state exists.
 #include <any>
 #include <functional>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,7 +52,7 @@ public:
 
     void SetScriptRelay(ScriptRelay relay) { scriptRelay_ = std::move(relay); }
 
-    std::size_t QueuedCount() const { return _tobeDispatchedEvents.Count(); }
+    std::size_t QueuedCount() const { return _tobeDispatchedEvents.Count() + draining_.size(); }
     std::size_t ListenerCount(const std::string& id) const;
     std::size_t ListenerCount(int id) const;
 
@@ -58,8 +60,14 @@ private:
     void Deliver(const XEvent& e);
     ScriptRelay scriptRelay_;
 
-    std::map<int, std::vector<EventCallback>> _eventMap;
-    std::map<std::string, std::vector<EventCallback>, std::less<>> _strEventMap;
+    // Chains are replaced, never changed in place, so a delivery can hold the
+    // chain it started with while a listener registers or unregisters.
+    using Chain = std::shared_ptr<const std::vector<EventCallback>>;
+    std::map<int, Chain> _eventMap;
+    std::map<std::string, Chain, std::less<>> _strEventMap;
     Framework::ConcurrentQueue<XEvent> _tobeDispatchedEvents;
+    // Taken from the queue in one go, delivered one at a time; what a throwing
+    // listener leaves here goes first next frame.
+    std::deque<XEvent> draining_;
     std::thread::id mainThreadId = std::this_thread::get_id();
 };

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "shell/jobs/SpinLock.h"
+
 namespace Framework {
 
 template <class T>
@@ -27,6 +29,18 @@ public:
         return item;
     }
 
+    // Moves every queued item, oldest first, to the end of `into` under one
+    // lock: a consumer draining many items pays for the lock once.
+    void DequeueAll(std::deque<T>& into) {
+        std::lock_guard lock(lockObj);
+        if (into.empty()) {
+            into.swap(queue);
+        } else {
+            for (auto& item : queue) into.push_back(std::move(item));
+            queue.clear();
+        }
+    }
+
     std::size_t Count() const {
         std::lock_guard lock(lockObj);
         return queue.size();
@@ -35,7 +49,8 @@ public:
     bool IsEmpty() const { return Count() == 0; }
 
 private:
-    mutable std::mutex lockObj;
+    // Held for a push or a pop only: a brief spin beats sleeping in the kernel.
+    mutable SpinLock lockObj;
     std::deque<T> queue;
 };
 
