@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "Player.h"
+#include "PlayerOptions.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/GameManager.h"
+#include "shell/app/Main.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+
+namespace {
+
+PlayerOptions Options(const testkit::TempDir& package, const testkit::TempDir& data, bool battleEditor = false) {
+    std::vector<std::string> args{"--package", package.Path().string(), "--data", data.Path().string(),
+                                  "--fixed-dt", "0.016"};
+    if (battleEditor) args.push_back("--battle-editor");
+    return PlayerOptions::Parse(args);
+}
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult RunPlayer(const std::string& args) {
+    std::string cmd = std::string(CELLARS_BINARY_DIR) + "/apps/cellars/cellars " + args + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
+    int raw = pclose(pipe.release());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+TEST(PlayerBoot, GameEntryRegistersTheManagersThenRequestsTheUpdateProcedure) {
+    testkit::LogCapture log;
+    testkit::TempDir package{"player-package"}, data{"player-data"};
+    Player player(Options(package, data));
+    ASSERT_TRUE(player.Start());
+    player.Step();  // frame 0: Main waits one frame
+    EXPECT_FALSE(Main::Instance == nullptr);
+    EXPECT_EQ(AppFacade::gameManager(), nullptr);
+    player.Step();  // frame 1: checks, platform start, StartUp
+    ASSERT_NE(AppFacade::gameManager(), nullptr);
+    EXPECT_NE(AppFacade::eventManager(), nullptr);
+    EXPECT_EQ(AppFacade::gameManager()->CurrentState(), nullptr);  // begins one frame after the request
+    EXPECT_FALSE(AppFacade::isShuttingDown);
+    player.Step();
+    EXPECT_EQ(AppFacade::gameManager()->CurrentStateName(), "ProcUpdateClient");
+    EXPECT_EQ(player.Quit(), 0);
+    EXPECT_TRUE(AppFacade::isShuttingDown);
+}
+
+TEST(PlayerBoot, BattleEditorEntryRequestsItsProcedureAndOpensTheLogViewer) {
+    testkit::LogCapture log;
+    testkit::TempDir package{"player-package"}, data{"player-data"};
+    Player player(Options(package, data, true));
+    ASSERT_TRUE(player.Start());
+    player.Step();
+    EXPECT_NE(player.World().Find("Reporter"), nullptr);
+    player.Step();
+    EXPECT_EQ(AppFacade::gameManager()->CurrentStateName(), "ProcBattleEditor");
+}
+
+TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
+    testkit::TempDir package{"player-package"}, data{"player-data"};
+    const std::string dirs = "--package " + package.Path().string() + " --data " + data.Path().string();
+    struct Case {
+        std::string args;
+        int status;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {dirs + " --frames 3 --fixed-dt 0.016", 0, "~GameManager was destroyed"},
+        {"--package /nonexistent/cellars --data " + data.Path().string() + " --frames 1", 1,
+         "[error] cannot start: package folder"},
+        {dirs + " --frames lots", 2, "[error] cellars: --frames: not a number: \"lots\""},
+        {dirs + " --set novalue", 2, "--set: expected KEY=VALUE"},
+        {dirs + " --warp", 2, "unknown option \"--warp\""},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunPlayer(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+}  // namespace
