@@ -5,6 +5,7 @@
 // released by __gc; borrowed objects (static singletons) by plain pointer.
 #include <lua.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,12 +18,15 @@ namespace bind {
 struct ClassInfo;
 
 struct Box {
+    static constexpr std::uint64_t kMagic = 0x62696e64426f7831ull;
+    std::uint64_t magic = kMagic;                  // tells our userdata from other libraries'
     ClassInfo* cls = nullptr;
     void* ptr = nullptr;                           // the object, as a pointer to cls's type
+    void* identity = nullptr;                      // key in the state's object table
     std::shared_ptr<void> owner;                   // shared ownership, when scripts own it
     std::shared_ptr<engine::ObjectAnchor> anchor;  // engine objects
 
-    bool Alive() const { return !anchor || anchor->alive(); }
+    bool Alive() const { return ptr != nullptr && (!anchor || anchor->alive()); }
 };
 
 // A value on the stack had the wrong type: "number expected, got nil".
@@ -69,6 +73,8 @@ void* CheckObject(lua_State* L, int idx, const std::type_info& type);
 std::shared_ptr<void> OwnerOf(lua_State* L, int idx);
 // For overload choice: nil, or an object of this type (destroyed or not).
 bool IsObject(lua_State* L, int idx, const std::type_info& type);
+// nil, none, or one of our objects that is gone (destroyed or released).
+bool IsNullObject(lua_State* L, int idx);
 
 // The script name of a host type ("TcpChannel"), or its C++ name when unbound.
 std::string ClassName(lua_State* L, const std::type_info& type);

@@ -17,7 +17,7 @@ public:
 
     // The arguments are the whole stack; pushes the results and returns their count.
     virtual int Invoke(lua_State* L) = 0;
-    // Whether the arguments on the stack fit by count and Lua type (overload choice).
+    // Whether the arguments on the stack fit by Lua type (overload choice).
     virtual bool Accepts(lua_State* L) const = 0;
 
     std::string name;       // as messages name it ("Send")
@@ -27,7 +27,7 @@ public:
 };
 
 // Several Callables under one name: chosen by argument count, then by the
-// Lua types of the arguments.
+// Lua types of the arguments, first fit in registration order.
 class Overloads final : public Callable {
 public:
     explicit Overloads(Callable* first);

@@ -27,23 +27,18 @@ struct ClassInfo {
     const std::type_info* type = nullptr;
     bool registered = false;    // a Class<T> builder named it (not only referred to)
     bool engineObject = false;  // lives in the engine; held by anchor, may be destroyed
-    bool exposed = false;       // has a global class table
+    bool array = false;         // a HostArray: integer keys index it from 0
     std::vector<BaseLink> bases;
-    std::vector<ClassInfo*> derived;
     engine::Pollable* (*asPollable)(void*) = nullptr;
 
     // Registry references.
     int metatable = LUA_NOREF;  // of instances
-    int methods = LUA_NOREF;    // name -> function, chained to the bases' methods
-    int getters = LUA_NOREF;    // name -> property getter, chained likewise
-    int setters = LUA_NOREF;
+    int methods = LUA_NOREF;    // name -> function (own, plus bases' once looked up)
+    int getters = LUA_NOREF;    // name -> property getter function (self) -> value
+    int setters = LUA_NOREF;    // name -> property setter function (self, value)
     int statics = LUA_NOREF;    // the class table scripts see (Class.New, Class.Member)
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
-
-    // Integer keys (0-based host indexing) for array-like types.
-    Callable* indexGet = nullptr;
-    Callable* indexSet = nullptr;
 
     // Named members, so that a second registration under a name adds an overload.
     std::unordered_map<std::string, Callable*> methodSlots;
@@ -53,6 +48,10 @@ struct ClassInfo {
     // bases; nullptr when `target` is not this class or one of its bases.
     void* CastTo(void* ptr, const std::type_info& target) const;
     bool IsA(const ClassInfo& other) const;
+    // Whether this class is `target` or derives from it (no object needed).
+    bool IsA(const std::type_info& target) const;
+    // The object as a Pollable, walking the bases; nullptr when it is none.
+    engine::Pollable* AsPollable(void* ptr) const;
 };
 
 }  // namespace bind

@@ -18,7 +18,7 @@ public:
     // References the value at idx; nil or none gives a null handle.
     LuaRef(lua_State* L, int idx);
 
-    bool IsNull() const;
+    bool IsNull() const { return !slot_ || !slot_->token->alive; }
     explicit operator bool() const { return !IsNull(); }
     bool operator==(std::nullptr_t) const { return IsNull(); }
     // Same Lua value (raw equality); two null handles are equal.
@@ -28,11 +28,18 @@ public:
     void Dispose() { slot_.reset(); }
 
     // Pushes the value onto L (a thread of the same state), nil when null.
-    void Push(lua_State* L) const;
+    void Push(lua_State* L) const {
+        if (IsNull()) lua_pushnil(L);
+        else lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
+    }
     // The main state, or nullptr when the handle is null.
-    lua_State* State() const;
+    lua_State* State() const { return IsNull() ? nullptr : slot_->token->L; }
     // LUA_TNIL for a null handle.
     int Type() const;
+
+protected:
+    // The protected-call handler of the handle's state.
+    int TracebackRef() const { return slot_ ? slot_->token->tracebackHandler : LUA_NOREF; }
 
 private:
     struct Slot {

@@ -5,9 +5,13 @@
 // function and throws LuaException (message and traceback).
 #include <lua.hpp>
 
+#include <cstddef>
+
 namespace bind {
 
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+// The same with the handler's registry reference at hand (handles keep it).
+void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults);
 
 // Loads a chunk; a syntax error throws LuaException. Pushes the function.
 void LoadChunk(lua_State* L, const char* data, std::size_t size, const char* chunkName);

@@ -12,15 +12,15 @@
 
 #include "bind/Callable.h"
 #include "bind/ClassInfo.h"
+#include "bind/ScriptLoader.h"
 #include "bind/StateToken.h"
 
 namespace bind {
 
-class ScriptLoader;
-
 class StateData {
 public:
-    // Installs itself in L's registry; L must outlive it only until Close().
+    // Installs itself in L's registry; must be destroyed before L is closed
+    // or right after (it touches L only while constructing and in Close()).
     explicit StateData(lua_State* L);
     ~StateData();
     StateData(const StateData&) = delete;
@@ -37,15 +37,19 @@ public:
     ClassInfo* FindClass(const std::type_info& type) const;
     // Keeps a Callable for the life of the state.
     Callable* Keep(std::unique_ptr<Callable> callable);
+    // Marks the state gone for every handle; called before lua_close.
+    void Close();
 
     lua_State* L;
     std::shared_ptr<StateToken> token;
-    std::shared_ptr<ScriptLoader> loader;
-    std::string lastTraceback;
     int tracebackHandler = LUA_NOREF;  // registry reference of the gateway's handler
     int objects = LUA_NOREF;           // weak-valued: identity key -> userdata
+    int indexFactory = LUA_NOREF;      // makes the Lua-side __index of a class
+    std::string lastTraceback;         // written by the traceback handler
+    std::shared_ptr<ScriptLoader> loader;  // reads DoFile and require files
 
 private:
+    void BuildTables(ClassInfo& cls);
     std::unordered_map<std::type_index, std::unique_ptr<ClassInfo>> classes_;
     std::vector<std::unique_ptr<Callable>> callables_;
 };

@@ -8,6 +8,7 @@ namespace bind {
 struct StateToken {
     lua_State* L = nullptr;  // the main state
     bool alive = false;
+    int tracebackHandler = LUA_NOREF;  // registry reference of the protected-call handler
 };
 
 }  // namespace bind

@@ -1,0 +1,44 @@
+#include "bind/ProtectedCall.h"
+
+#include <string>
+
+#include "bind/LuaException.h"
+#include "bind/StateData.h"
+
+namespace bind {
+
+void ProtectedCall(lua_State* L, int nargs, int nresults) {
+    StateData* data = StateData::Of(L);
+    ProtectedCall(L, data ? data->tracebackHandler : LUA_NOREF, nargs, nresults);
+}
+
+void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults) {
+    int funcIdx = lua_gettop(L) - nargs;
+    int handlerIdx = 0;
+    if (handlerRef != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+        lua_insert(L, funcIdx);
+        handlerIdx = funcIdx;
+    }
+    int status = lua_pcall(L, nargs, nresults, handlerIdx);
+    if (status == 0) {
+        if (handlerIdx) lua_remove(L, handlerIdx);
+        return;
+    }
+    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
+    std::string traceback;
+    if (StateData* data = StateData::Of(L); data && handlerIdx) traceback = std::move(data->lastTraceback);
+    lua_settop(L, funcIdx - 1);
+    if (status == LUA_ERRMEM) message = "not enough memory";
+    throw LuaException(std::move(message), std::move(traceback));
+}
+
+void LoadChunk(lua_State* L, const char* data, std::size_t size, const char* chunkName) {
+    if (luaL_loadbuffer(L, data, size, chunkName) != 0) {
+        std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cannot load chunk";
+        lua_pop(L, 1);
+        throw LuaException(std::move(message));
+    }
+}
+
+}  // namespace bind

@@ -1,0 +1,60 @@
+#include "bind/Stack.h"
+
+namespace bind {
+
+ByteBuffer Convert<ByteBuffer>::Check(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, idx, &n);
+        return ByteBuffer(s, n);
+    }
+    if (const auto* array = ToHostArray<std::uint8_t>(L, idx)) return ByteBuffer(std::span(array->Data()));
+    throw ArgError(L, idx, "string or byte array");
+}
+
+bool Convert<ByteBuffer>::Is(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TSTRING || ToHostArray<std::uint8_t>(L, idx) != nullptr;
+}
+
+namespace {
+
+float NumberField(lua_State* L, int idx, const char* key, bool required) {
+    lua_getfield(L, idx, key);
+    int t = lua_type(L, -1);
+    float v = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    if (t != LUA_TNUMBER && (required || t != LUA_TNIL)) {
+        throw ArgError(idx, std::string("vector with number field '") + key + "' expected");
+    }
+    return v;
+}
+
+void PushVector(lua_State* L, std::initializer_list<std::pair<const char*, float>> fields) {
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (auto& [key, value] : fields) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, key);
+    }
+}
+
+}  // namespace
+
+void Convert<engine::Vector2>::Push(lua_State* L, const engine::Vector2& v) { PushVector(L, {{"x", v.x}, {"y", v.y}}); }
+
+engine::Vector2 Convert<engine::Vector2>::Check(lua_State* L, int idx) {
+    idx = AbsIndex(L, idx);
+    if (!lua_istable(L, idx)) throw ArgError(L, idx, "vector");
+    return {NumberField(L, idx, "x", true), NumberField(L, idx, "y", true)};
+}
+
+void Convert<engine::Vector3>::Push(lua_State* L, const engine::Vector3& v) {
+    PushVector(L, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
+}
+
+engine::Vector3 Convert<engine::Vector3>::Check(lua_State* L, int idx) {
+    idx = AbsIndex(L, idx);
+    if (!lua_istable(L, idx)) throw ArgError(L, idx, "vector");
+    return {NumberField(L, idx, "x", true), NumberField(L, idx, "y", true), NumberField(L, idx, "z", false)};
+}
+
+}  // namespace bind

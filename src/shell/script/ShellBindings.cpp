@@ -1,0 +1,8 @@
+#include "shell/script/ShellBindings.h"
+
+#include "bind/BinderRegistry.h"
+
+void AddShellBinders(bind::BinderRegistry& reg) {
+    // One line per subsystem, e.g. AddJobsBinders(reg);
+    (void)reg;
+}
