@@ -1,0 +1,82 @@
+#include "shell/script/TimerManager.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+double TimerManager::Now() const { return GetWorld().Time().time; }
+
+std::vector<TimerManager::TimerPtr>::const_iterator TimerManager::FindTimer(const TimerPtr& info) const {
+    return std::find(objects_.begin(), objects_.end(), info);
+}
+
+void TimerManager::SetInterval(bind::LuaFunction func, float interval, std::int32_t repeat) {
+    auto info = std::make_shared<TimerInfo>();
+    info->TimerUpdate = std::move(func);
+    info->interval = interval;
+    info->repeat = repeat;
+    info->lastTime = Now();
+    AddTimerEvent(info);
+}
+
+void TimerManager::SetInterval(TimerCallback func, float interval, std::int32_t repeat) {
+    auto info = std::make_shared<TimerInfo>();
+    info->TimerUpdateCS = std::move(func);
+    info->interval = interval;
+    info->repeat = repeat;
+    info->lastTime = Now();
+    AddTimerEvent(info);
+}
+
+void TimerManager::CleanInterval(const bind::LuaFunction& func) {
+    if (func == nullptr) return;  // would otherwise match every host timer
+    for (auto& t : objects_)
+        if (t->TimerUpdate == func) t->delete_ = true;
+}
+
+void TimerManager::CleanInterval(const TimerCallback& func) {
+    if (!func) return;
+    for (auto& t : objects_)
+        if (t->TimerUpdateCS == func) t->delete_ = true;
+}
+
+void TimerManager::AddTimerEvent(const TimerPtr& info) {
+    if (info && FindTimer(info) == objects_.end()) objects_.push_back(info);
+}
+
+void TimerManager::RemoveTimerEvent(const TimerPtr& info) {
+    if (auto it = FindTimer(info); it != objects_.end()) (*it)->delete_ = true;
+}
+
+void TimerManager::StopTimerEvent(const TimerPtr& info) {
+    if (auto it = FindTimer(info); it != objects_.end()) (*it)->stop = true;
+}
+
+void TimerManager::ResumeTimerEvent(const TimerPtr& info) {
+    if (auto it = FindTimer(info); it != objects_.end()) (*it)->delete_ = false;
+}
+
+void TimerManager::RunTimers() {
+    if (objects_.empty()) return;
+    for (std::size_t i = objects_.size(); i-- > 0;) {
+        TimerInfo& t = *objects_[i];
+        if (!t.delete_) continue;
+        t.TimerUpdate.Dispose();
+        t.TimerUpdateCS.Reset();
+        objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // Index loop, count re-read each time: timers added by a firing function
+    // are visited in this same pass.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        TimerPtr info = objects_[i];  // kept alive while its function runs
+        if (info->delete_ || info->stop) continue;
+        double now = Now();
+        if (now > info->lastTime && now - info->lastTime >= info->interval) {
+            if (info->TimerUpdate != nullptr) info->TimerUpdate.Call();
+            if (info->TimerUpdateCS) info->TimerUpdateCS();
+            info->lastTime = now;
+            ++info->tick;
+        }
+        if (info->repeat != 0 && info->tick == info->repeat) RemoveTimerEvent(info);
+    }
+}
