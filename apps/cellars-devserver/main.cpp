@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "GameServer.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"download", RunDownloadServer, "serve resource2.php and patch files (with fault injection)"},
+    {"game", RunGameServer, "echo and push game frames (with misbehaviour on request)"},
 };
 
 int Usage(std::ostream& out) {
