@@ -37,9 +37,10 @@ class PackageStore;
 
 class AssetBundle : public Object, public std::enable_shared_from_this<AssetBundle> {
 public:
-    // Built by the loaders below; `label` names the bundle in log lines and
-    // becomes its Name().
+    // Use the loaders below (or FromParsed), which also list the bundle among
+    // the loaded ones; `label` names it in log lines and becomes its Name().
     AssetBundle(std::string label, std::shared_ptr<const BundleFile> file);
+    static std::shared_ptr<AssetBundle> FromParsed(std::string label, std::shared_ptr<const BundleFile> file);
     ~AssetBundle() override;
     std::string_view TypeName() const override { return "AssetBundle"; }
 
@@ -59,6 +60,8 @@ public:
     // or that segment without its extension ("Loading" finds
     // "res/ui/loading.prefab").
     bool Contains(std::string_view name) const;
+    // Kind of the entry a name finds; Any when it finds none.
+    AssetType GetAssetType(std::string_view name) const;
     // Bundles this one was built against, as the packer wrote them.
     std::vector<std::string> GetDependencies() const;
 
@@ -88,7 +91,6 @@ private:
 
     std::shared_ptr<const BundleFile> file_;
     std::map<int, std::shared_ptr<Asset>> loaded_;
-    std::vector<std::weak_ptr<Asset>> everLoaded_;
 };
 
 }  // namespace engine

@@ -18,9 +18,10 @@ class BundleFile;
 
 class AssetBundleRequest : public LoaderJob {
 public:
-    // Use AssetBundle::LoadAssetAsync. `entry` is -1 when the name found nothing.
+    // Use AssetBundle::LoadAssetAsync. `entry` is -1 when the name found
+    // nothing; `decode` is false when the bundle already holds the asset.
     AssetBundleRequest(std::shared_ptr<AssetBundle> bundle, std::shared_ptr<const BundleFile> file, int entry,
-                       std::string name);
+                       std::string name, bool decode);
 
     const std::string& AssetName() const { return name_; }
     // 0 until decoded, then 1. Any thread.
@@ -37,6 +38,7 @@ private:
     std::weak_ptr<AssetBundle> bundle_;
     std::shared_ptr<const BundleFile> file_;
     int entry_;
+    bool decode_;
     std::string name_;
     std::mutex mutex_;
     std::shared_ptr<Asset> decoded_;

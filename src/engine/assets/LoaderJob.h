@@ -21,6 +21,9 @@ public:
     // Runs the work here when nobody has claimed it yet, else waits until the
     // claiming thread has finished it. Any thread.
     void RunOrWait();
+    // Runs the work here when nobody has claimed it yet; false at once when
+    // another thread has (the loader thread uses this).
+    bool TryRun();
     // True once the work has finished (successfully or not). Any thread.
     bool Finished() const { return state_.load(std::memory_order_acquire) == kFinished; }
     bool IsRunning() const override { return !Finished(); }

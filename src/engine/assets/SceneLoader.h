@@ -42,13 +42,16 @@ public:
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name, World::LoadMode mode,
                                                        AssetLoader& loader);
 
-    // Builds a scene asset's objects into the world as a new scene; false on failure.
-    static bool BuildScene(World& world, const SceneAsset& scene, World::LoadMode mode);
+    // Builds a scene asset's objects into the world as a new scene named
+    // `sceneName` (the asset's name when empty). Everything is checked first,
+    // so a scene that cannot be built leaves the open scenes as they are.
+    static bool BuildScene(World& world, const SceneAsset& scene, World::LoadMode mode,
+                           std::string_view sceneName = {});
 
 private:
     struct Found;
     Found Locate(std::string_view name) const;
-    bool BuildBuiltIn(const std::string& name, const Builder& build, World::LoadMode mode);
+    static bool BuildBuiltIn(World& world, const std::string& name, const Builder& build, World::LoadMode mode);
 
     World& world_;
     std::map<std::string, Builder, std::less<>> builders_;  // key: lower-case name

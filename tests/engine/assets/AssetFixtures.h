@@ -1,0 +1,80 @@
+#pragma once
+// Small inputs the asset tests build: PNG and WAV headers, bundles on disk,
+// and a component type with a text field and an object-reference field.
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/assets/BundleWriter.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneObject.h"
+
+namespace assettest {
+
+inline std::vector<std::uint8_t> Png(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return b;
+}
+
+inline std::vector<std::uint8_t> Wav(int channels, int rate, const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> b;
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+    auto u16 = [&](std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); };
+    std::uint32_t dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+    tag("RIFF"); u32(36 + dataSize); tag("WAVE");
+    tag("fmt "); u32(16); u16(1); u16(static_cast<std::uint16_t>(channels)); u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2)); u16(static_cast<std::uint16_t>(channels * 2)); u16(16);
+    tag("data"); u32(dataSize);
+    for (auto s : samples) u16(static_cast<std::uint16_t>(s));
+    return b;
+}
+
+// A behaviour with a text field and a reference to another object of its tree.
+class Label : public engine::Behaviour {
+public:
+    std::string_view TypeName() const override { return "Label"; }
+    void OnCreate() override { created = true; }
+    std::string text;
+    engine::Ref<engine::SceneObject> target;
+    bool created = false;
+};
+
+inline void RegisterLabel(engine::ComponentRegistry& registry) {
+    auto& type = registry.Register<Label>("Label");
+    type.fields["text"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext&) {
+        if (!v.is_string()) throw std::invalid_argument("expected a string");
+        static_cast<Label&>(c).text = v.get<std::string>();
+    };
+    type.fields["target"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext& ctx) {
+        if (!v.is_string()) throw std::invalid_argument("expected an object path");
+        auto* o = ctx.ResolveObject(v.get<std::string>());
+        if (!o) throw std::invalid_argument("no object at \"" + v.get<std::string>() + "\"");
+        static_cast<Label&>(c).target = o;
+    };
+}
+
+// Steps frames until `done` holds, giving the loader thread real time (frames
+// on the fixed-step clock take no time at all); false after `seconds`.
+template <class World, class Pred>
+bool StepUntil(World& world, Pred done, double seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+}  // namespace assettest
