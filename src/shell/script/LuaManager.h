@@ -1,0 +1,69 @@
+#pragma once
+// Owns the one Lua state of the client ("LuaManager"). InitStart makes the
+// state (standard libraries, lpeg, bit, socket core, cjson as "cjson" and
+// "cjson.safe"; "pb" is not built in and its require fails saying so), binds
+// the engine and the shell classes through the binder registry, adds the
+// script search paths and attaches the frame-loop component to this
+// manager's scene object. The state operations are skipped (Call, Invoke)
+// or refused (DoFile, DoString, Require) while there is no state.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bind/BinderRegistry.h"
+#include "bind/LuaFrameLoop.h"
+#include "bind/LuaState.h"
+#include "bind/ScriptLoader.h"
+#include "engine/core/Object.h"
+#include "shell/app/Manager.h"
+
+class LuaManager : public Manager {
+public:
+    LuaManager();
+    ~LuaManager() override;
+    std::string_view TypeName() const override { return "LuaManager"; }
+
+    // Where DoFile and require read files; a loader set before InitStart is
+    // used, otherwise a folder loader over the package data folder.
+    void SetLoader(std::shared_ptr<bind::ScriptLoader> loader) { loader_ = std::move(loader); }
+    // An extra binder run after the shell's (tests, tools).
+    void AddBinder(std::string name, bind::BinderRegistry::Binder binder);
+
+    void InitStart();
+    // The state; null before InitStart and after DestroyLua.
+    bind::LuaState* lua() const { return lua_.get(); }
+    void DestroyLua();
+    // One full collection cycle.
+    void LuaGC();
+
+    // "Main.lua" for 64-bit builds is looked for under "Lua64", else "Lua".
+    static std::string ScriptFolder();
+    // The binding layer's own script sub-folder inside ScriptFolder().
+    static constexpr const char* kBindScriptFolder = "bind";
+
+    template <class... A>
+    void Call(std::string_view name, bool beLogMiss, A&&... args) const {
+        if (lua_) lua_->Call(name, beLogMiss, std::forward<A>(args)...);
+    }
+    template <class R, class... A>
+    R Invoke(std::string_view name, bool beLogMiss, A&&... args) const {
+        if (!lua_) return R{};
+        return lua_->Invoke<R>(name, beLogMiss, std::forward<A>(args)...);
+    }
+    void DoFile(const std::string& fileName);
+    void DoString(std::string_view chunk, const std::string& chunkName = "=chunk");
+    bind::LuaRef Require(const std::string& fileName);
+    // Reads or sets a global by dotted path ("BundleID", "EVTM.dispatch").
+    bind::GlobalSlot operator[](std::string path);
+
+    void OnDestroy() override { DestroyLua(); }
+
+private:
+    bind::LuaState& State();
+    std::shared_ptr<bind::ScriptLoader> loader_;
+    std::vector<std::pair<std::string, bind::BinderRegistry::Binder>> extraBinders_;
+    std::unique_ptr<bind::LuaState> lua_;
+    engine::Ref<bind::LuaFrameLoop> frameLoop_;
+};

@@ -1,0 +1,97 @@
+// Lua handles from the host side: calls into Lua, errors with tracebacks,
+// disposed and nil handles, handles that outlive their state.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "bind/Class.h"
+#include "bind/LuaState.h"
+#include "testkit/LogCapture.h"
+
+namespace {
+
+TEST(Handles, FunctionCallsAndResults) {
+    bind::LuaState state;
+    state.DoString("function add(a, b) return a + b end; function cat(a, b, c) seen = a .. b .. c end");
+    bind::LuaFunction add = state.GetFunction("add");
+    EXPECT_EQ(add.Invoke<int>(2, 40), 42);
+    state.GetFunction("cat").Call("x", 1, std::string("y"));
+    EXPECT_EQ(state["seen"].As<std::string>(), "x1y");
+    EXPECT_EQ(state.Invoke<int>("add", false, 1, 2), 3);
+    // The stack is left as it was.
+    EXPECT_EQ(lua_gettop(state.L()), 0);
+}
+
+TEST(Handles, ScriptErrorsCarryMessageAndTraceback) {
+    bind::LuaState state;
+    state.DoString("function inner() error('boom') end\nfunction outer() inner() end", "@game.lua");
+    try {
+        state.Call("outer", false);
+        FAIL() << "no exception";
+    } catch (const bind::LuaException& e) {
+        EXPECT_NE(e.Message().find("game.lua:1: boom"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Traceback().find("stack traceback"), std::string::npos);
+        EXPECT_NE(e.Traceback().find("inner"), std::string::npos) << e.Traceback();
+        EXPECT_NE(e.Traceback().find("game.lua:2"), std::string::npos) << e.Traceback();
+    }
+    EXPECT_THROW(state.DoString("this is not lua"), bind::LuaException);
+    EXPECT_EQ(lua_gettop(state.L()), 0);
+    // A host exception thrown inside a bound function arrives as a Lua error, then as LuaException.
+    bind::Class<bind::LuaState>(state.L(), "Host").Static("Fail", [] { throw std::runtime_error("host failed"); });
+    try {
+        state.DoString("Host.Fail()");
+        FAIL() << "no exception";
+    } catch (const bind::LuaException& e) {
+        EXPECT_NE(e.Message().find("host failed"), std::string::npos);
+    }
+}
+
+TEST(Handles, NullDisposedAndDeadHandlesCompareNullAndSkipCalls) {
+    bind::LuaFunction survivor;
+    {
+        bind::LuaState state;
+        state.DoString("calls = 0; function f() calls = calls + 1 end; t = {name = 'n', n = 3}");
+        bind::LuaFunction f = state.GetFunction("f");
+        bind::LuaFunction copy = f;
+        EXPECT_FALSE(f == nullptr);
+        f.Call();
+        f.Dispose();
+        EXPECT_TRUE(f == nullptr);
+        f.Call();  // skipped
+        copy.Call();  // the copy still holds its share
+        EXPECT_EQ(state["calls"].As<int>(), 2);
+
+        EXPECT_TRUE(state.GetFunction("missing") == nullptr);
+        EXPECT_TRUE(bind::LuaFunction() == nullptr);
+        EXPECT_EQ(state.Invoke<int>("missing", false), 0);
+
+        bind::LuaTable t = state.GetTable("t");
+        EXPECT_EQ(t.GetStringField("name"), "n");
+        EXPECT_EQ(t.GetStringField("n"), "3");
+        EXPECT_EQ(t.GetStringField("none"), "");
+        t.Set("name", "m");
+        EXPECT_EQ(t.Get<std::string>("name"), "m");
+        t.Dispose();
+        EXPECT_TRUE(t == nullptr);
+        EXPECT_EQ(t.Get<int>("n"), 0);
+        survivor = copy;
+    }
+    // The state is gone: the handle is null and calling it does nothing.
+    EXPECT_TRUE(survivor == nullptr);
+    survivor.Call(1, 2);
+}
+
+TEST(Handles, MissingFunctionIsLoggedOnlyWhenAsked) {
+    testkit::LogCapture log;
+    bind::LuaState state;
+    state.Call("EVTM.dispatch", false, 1);
+    EXPECT_FALSE(log.Contains("Lua function EVTM.dispatch not exists"));
+    state.Call("EVTM.dispatch", true, 1);
+    EXPECT_TRUE(log.Contains("Lua function EVTM.dispatch not exists"));
+    state.DoString("EVTM = {dispatch = function(id, arg) got = id .. arg end}");
+    state.Call("EVTM.dispatch", true, "e", "1");
+    EXPECT_EQ(state["got"].As<std::string>(), "e1");
+}
+
+}  // namespace
