@@ -28,3 +28,7 @@ find_path(CELLARS_ASIO_INCLUDE asio.hpp REQUIRED)
 add_library(cellars_asio INTERFACE)
 target_include_directories(cellars_asio SYSTEM INTERFACE ${CELLARS_ASIO_INCLUDE})
 target_compile_definitions(cellars_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+if(CELLARS_SANITIZE STREQUAL "tsan")
+  # asio's fenced blocks use std::atomic_thread_fence, which g++ flags under ThreadSanitizer.
+  target_compile_options(cellars_asio INTERFACE -Wno-tsan)
+endif()
