@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace bind {
+namespace bindings {
 
 void BinderRegistry::Add(std::string name, Binder binder) {
     if (!binder) throw std::invalid_argument("binder '" + name + "' is empty");
@@ -37,4 +37,4 @@ void BinderRegistry::BindAll(lua_State* L) const {
     }
 }
 
-}  // namespace bind
+}  // namespace bindings

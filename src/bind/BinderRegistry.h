@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace bind {
+namespace bindings {
 
 class BinderRegistry {
 public:
@@ -32,4 +32,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace bind
+}  // namespace bindings

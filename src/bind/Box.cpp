@@ -5,7 +5,7 @@
 #include "bind/ClassInfo.h"
 #include "bind/StateData.h"
 
-namespace bind {
+namespace bindings {
 
 ArgError::ArgError(lua_State* L, int index, const std::string& expected)
     : std::runtime_error(expected + " expected, got " + TypeNameAt(L, index)), index_(index) {}
@@ -101,4 +101,4 @@ std::string TypeNameAt(lua_State* L, int idx) {
     return luaL_typename(L, idx);
 }
 
-}  // namespace bind
+}  // namespace bindings

@@ -13,7 +13,7 @@
 
 #include "engine/core/Object.h"
 
-namespace bind {
+namespace bindings {
 
 struct ClassInfo;
 
@@ -81,4 +81,4 @@ std::string ClassName(lua_State* L, const std::type_info& type);
 // The type of the value at idx as messages name it: "nil", "number", "TcpChannel", "no value".
 std::string TypeNameAt(lua_State* L, int idx);
 
-}  // namespace bind
+}  // namespace bindings

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bind {
+namespace bindings {
 
 struct ByteBuffer {
     std::string bytes;
@@ -24,4 +24,4 @@ struct ByteBuffer {
     bool operator==(const ByteBuffer&) const = default;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -6,7 +6,7 @@
 #include "bind/Box.h"
 #include "bind/LuaException.h"
 
-namespace bind {
+namespace bindings {
 
 Overloads::Overloads(Callable* first) {
     name = first->name;
@@ -116,4 +116,4 @@ int CallProtected(lua_State* L, Callable& c) {
     return results;
 }
 
-}  // namespace bind
+}  // namespace bindings

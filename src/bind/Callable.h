@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bind {
+namespace bindings {
 
 class Callable {
 public:
@@ -47,4 +47,4 @@ void PushOwnedCallable(lua_State* L, std::unique_ptr<Callable> c);
 // Runs `c` as the closure does: errors become a Lua error (does not return then).
 int CallProtected(lua_State* L, Callable& c);
 
-}  // namespace bind
+}  // namespace bindings

@@ -1,7 +1,7 @@
 #pragma once
 // Registers a host class for scripts:
 //
-//   bind::Class<TcpChannel>(L, "TcpChannel")
+//   bindings::Class<TcpChannel>(L, "TcpChannel")
 //       .Base<engine::Pollable>()
 //       .Constructor<std::string>()                 // TcpChannel.New("tag")
 //       .Method("Send", &TcpChannel::Send)          // channel:Send(...)
@@ -27,7 +27,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Pollable.h"
 
-namespace bind {
+namespace bindings {
 
 template <class T>
 class Class {
@@ -124,4 +124,4 @@ private:
     ClassBuilder b_;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -4,7 +4,7 @@
 
 #include "bind/StateData.h"
 
-namespace bind {
+namespace bindings {
 
 void SetGlobalPath(lua_State* L, std::string_view path) {
     // value
@@ -142,4 +142,4 @@ void ClassBuilder::AddRawStatic(const std::string& name, lua_CFunction f) {
 
 void ClassBuilder::SetStaticValue(const std::string& name) { Store(cls_->statics, name); }
 
-}  // namespace bind
+}  // namespace bindings

@@ -12,7 +12,7 @@
 #include "bind/Callable.h"
 #include "bind/ClassInfo.h"
 
-namespace bind {
+namespace bindings {
 
 class ClassBuilder {
 public:
@@ -48,4 +48,4 @@ void SetGlobalPath(lua_State* L, std::string_view path);
 // Pushes the value at the dotted global path (nil when any step is missing).
 void GetGlobalPath(lua_State* L, std::string_view path);
 
-}  // namespace bind
+}  // namespace bindings

@@ -1,6 +1,6 @@
 #include "bind/ClassInfo.h"
 
-namespace bind {
+namespace bindings {
 
 void* ClassInfo::CastTo(void* ptr, const std::type_info& target) const {
     if (ptr == nullptr) return nullptr;
@@ -36,4 +36,4 @@ engine::Pollable* ClassInfo::AsPollable(void* ptr) const {
     return nullptr;
 }
 
-}  // namespace bind
+}  // namespace bindings

@@ -13,7 +13,7 @@ namespace engine {
 class Pollable;
 }
 
-namespace bind {
+namespace bindings {
 
 class Callable;
 
@@ -54,4 +54,4 @@ struct ClassInfo {
     engine::Pollable* AsPollable(void* ptr) const;
 };
 
-}  // namespace bind
+}  // namespace bindings

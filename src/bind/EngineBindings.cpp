@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
-namespace bind {
+namespace bindings {
 
 void BindEngine(lua_State* L, engine::World& world) {
     engine::World* w = &world;
@@ -42,4 +42,4 @@ void BindEngine(lua_State* L, engine::World& world) {
         .Property("sceneObject", &engine::Component::GetSceneObject);
 }
 
-}  // namespace bind
+}  // namespace bindings

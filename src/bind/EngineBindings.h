@@ -8,9 +8,9 @@ namespace engine {
 class World;
 }
 
-namespace bind {
+namespace bindings {
 
 // The world must outlive the state.
 void BindEngine(lua_State* L, engine::World& world);
 
-}  // namespace bind
+}  // namespace bindings

@@ -7,7 +7,7 @@
 #include "bind/ClassBuilder.h"
 #include "bind/Stack.h"
 
-namespace bind {
+namespace bindings {
 
 // An enumeration as a table of its members: LoadSource.Auto.
 template <class E>
@@ -40,4 +40,4 @@ private:
     int ref_;
 };
 
-}  // namespace bind
+}  // namespace bindings

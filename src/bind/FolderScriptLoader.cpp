@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace bind {
+namespace bindings {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool FolderScriptLoader::RemoveSearchPath(const std::string& pattern) {
     return true;
 }
 
-}  // namespace bind
+}  // namespace bindings

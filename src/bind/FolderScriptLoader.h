@@ -7,7 +7,7 @@
 
 #include "bind/ScriptLoader.h"
 
-namespace bind {
+namespace bindings {
 
 class FolderScriptLoader final : public ScriptLoader {
 public:
@@ -25,4 +25,4 @@ private:
     std::vector<std::string> patterns_;
 };
 
-}  // namespace bind
+}  // namespace bindings

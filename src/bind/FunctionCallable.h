@@ -14,7 +14,7 @@
 #include "bind/Callable.h"
 #include "bind/Stack.h"
 
-namespace bind {
+namespace bindings {
 
 // ---- signatures ---------------------------------------------------------
 
@@ -229,4 +229,4 @@ void Convert<std::function<R(A...)>>::Push(lua_State* L, const std::function<R(A
     PushOwnedCallable(L, std::make_unique<FunctionCallable<std::function<R(A...)>>>(f, "callback"));
 }
 
-}  // namespace bind
+}  // namespace bindings

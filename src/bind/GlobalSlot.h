@@ -8,7 +8,7 @@
 #include "bind/ClassBuilder.h"
 #include "bind/Stack.h"
 
-namespace bind {
+namespace bindings {
 
 class GlobalSlot {
 public:
@@ -17,7 +17,7 @@ public:
     template <class T>
     GlobalSlot& operator=(T&& value) {
         StackGuard guard(L_);
-        bind::Push(L_, std::forward<T>(value));
+        bindings::Push(L_, std::forward<T>(value));
         SetGlobalPath(L_, path_);
         return *this;
     }
@@ -40,4 +40,4 @@ private:
     std::string path_;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace bind {
+namespace bindings {
 
 class HostArray {
 public:
@@ -31,4 +31,4 @@ protected:
     }
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -9,7 +9,7 @@
 #include "bind/HostArray.h"
 #include "bind/Stack.h"
 
-namespace bind {
+namespace bindings {
 
 template <class T>
 class HostArrayOf final : public HostArray {
@@ -21,7 +21,7 @@ public:
     bool PushAt(lua_State* L, double index) const override {
         std::size_t i = 0;
         if (!ToIndex(index, i)) return false;
-        bind::Push(L, static_cast<T>((*data_)[i]));
+        bindings::Push(L, static_cast<T>((*data_)[i]));
         return true;
     }
     bool SetAt(lua_State* L, double index, int valueIdx) override {
@@ -35,7 +35,7 @@ public:
     void PushTable(lua_State* L) const override {
         lua_createtable(L, static_cast<int>(data_->size()), 0);
         for (std::size_t i = 0; i < data_->size(); ++i) {
-            bind::Push(L, static_cast<T>((*data_)[i]));
+            bindings::Push(L, static_cast<T>((*data_)[i]));
             lua_rawseti(L, -2, static_cast<int>(i + 1));
         }
     }
@@ -105,4 +105,4 @@ bool Convert<std::vector<T>>::Is(lua_State* L, int idx) {
     return lua_istable(L, idx) || ToHostArray<T>(L, idx) != nullptr;
 }
 
-}  // namespace bind
+}  // namespace bindings

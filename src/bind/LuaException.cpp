@@ -1,6 +1,6 @@
 #include "bind/LuaException.h"
 
-namespace bind {
+namespace bindings {
 
 namespace {
 std::string Compose(const std::string& message, const std::string& traceback) {
@@ -13,4 +13,4 @@ LuaException::LuaException(std::string message, std::string traceback)
       message_(std::move(message)),
       traceback_(std::move(traceback)) {}
 
-}  // namespace bind
+}  // namespace bindings

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace bind {
+namespace bindings {
 
 class LuaException : public std::runtime_error {
 public:
@@ -18,4 +18,4 @@ private:
     std::string traceback_;
 };
 
-}  // namespace bind
+}  // namespace bindings

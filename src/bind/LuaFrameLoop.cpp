@@ -3,7 +3,7 @@
 #include "bind/LuaState.h"
 #include "engine/core/World.h"
 
-namespace bind {
+namespace bindings {
 
 LuaFrameLoop::LuaFrameLoop(const LuaState& state) : step_(state.FrameStep()) {}
 
@@ -16,4 +16,4 @@ void LuaFrameLoop::OnFrame() { Step(1); }
 void LuaFrameLoop::OnAfterFrame() { Step(2); }
 void LuaFrameLoop::OnPhysicsStep() { Step(3); }
 
-}  // namespace bind
+}  // namespace bindings

@@ -9,7 +9,7 @@
 #include "bind/LuaFunction.h"
 #include "engine/core/Behaviour.h"
 
-namespace bind {
+namespace bindings {
 
 class LuaState;
 
@@ -29,4 +29,4 @@ private:
     LuaFunction step_;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -3,7 +3,7 @@
 // script error arrives as LuaException; a null handle skips the call.
 #include "bind/LuaRef.h"
 
-namespace bind {
+namespace bindings {
 
 class LuaFunction : public LuaRef {
 public:
@@ -19,6 +19,6 @@ public:
     R Invoke(A&&... args) const;
 };
 
-}  // namespace bind
+}  // namespace bindings
 
 #include "bind/Stack.h"

@@ -3,7 +3,7 @@
 #include "bind/StackGuard.h"
 #include "bind/StateData.h"
 
-namespace bind {
+namespace bindings {
 
 LuaRef::LuaRef(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return;
@@ -38,4 +38,4 @@ int LuaRef::Type() const {
     return t;
 }
 
-}  // namespace bind
+}  // namespace bindings

@@ -10,7 +10,7 @@
 
 #include "bind/StateToken.h"
 
-namespace bind {
+namespace bindings {
 
 class LuaRef {
 public:
@@ -53,4 +53,4 @@ private:
     std::shared_ptr<Slot> slot_;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -15,7 +15,7 @@ int luaopen_lpeg(lua_State* L);
 int luaopen_socket_core(lua_State* L);
 }
 
-namespace bind {
+namespace bindings {
 
 namespace {
 
@@ -351,4 +351,4 @@ LuaFunction LuaState::FindFunction(std::string_view name, bool beLogMiss) const 
 
 void LuaState::Collect() { lua_gc(L_, LUA_GCCOLLECT, 0); }
 
-}  // namespace bind
+}  // namespace bindings

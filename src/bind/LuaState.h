@@ -16,7 +16,7 @@
 #include "bind/ScriptLoader.h"
 #include "bind/StateData.h"
 
-namespace bind {
+namespace bindings {
 
 class LuaState {
 public:
@@ -74,4 +74,4 @@ private:
     std::unique_ptr<StateData> data_;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -3,7 +3,7 @@
 #include "bind/ProtectedCall.h"
 #include "bind/StackGuard.h"
 
-namespace bind {
+namespace bindings {
 
 namespace {
 
@@ -91,4 +91,4 @@ void LuaTable::SetField(lua_State* L, int index) const {
     ProtectedCall(L, TracebackRef(), 3, 0);
 }
 
-}  // namespace bind
+}  // namespace bindings

@@ -6,7 +6,7 @@
 
 #include "bind/LuaRef.h"
 
-namespace bind {
+namespace bindings {
 
 class LuaTable : public LuaRef {
 public:
@@ -38,6 +38,6 @@ public:
     void SetField(lua_State* L, int index) const;
 };
 
-}  // namespace bind
+}  // namespace bindings
 
 #include "bind/Stack.h"

@@ -2,11 +2,11 @@
 // An out parameter: a host function taking `Out<T>&` takes no Lua argument
 // for it; its value comes back to scripts as an extra result, after the
 // function's own result.
-namespace bind {
+namespace bindings {
 
 template <class T>
 struct Out {
     T value{};
 };
 
-}  // namespace bind
+}  // namespace bindings

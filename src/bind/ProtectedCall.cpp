@@ -5,7 +5,7 @@
 #include "bind/LuaException.h"
 #include "bind/StateData.h"
 
-namespace bind {
+namespace bindings {
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     StateData* data = StateData::Of(L);
@@ -41,4 +41,4 @@ void LoadChunk(lua_State* L, const char* data, std::size_t size, const char* chu
     }
 }
 
-}  // namespace bind
+}  // namespace bindings

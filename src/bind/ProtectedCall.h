@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace bind {
+namespace bindings {
 
 void ProtectedCall(lua_State* L, int nargs, int nresults);
 // The same with the handler's registry reference at hand (handles keep it).
@@ -16,4 +16,4 @@ void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults);
 // Loads a chunk; a syntax error throws LuaException. Pushes the function.
 void LoadChunk(lua_State* L, const char* data, std::size_t size, const char* chunkName);
 
-}  // namespace bind
+}  // namespace bindings

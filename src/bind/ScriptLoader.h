@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace bind {
+namespace bindings {
 
 struct ScriptFile {
     std::string bytes;      // Lua source or a precompiled chunk
@@ -26,4 +26,4 @@ public:
     virtual bool AddSearchPath(const std::string& pattern, bool front) = 0;
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -1,6 +1,6 @@
 #include "bind/Stack.h"
 
-namespace bind {
+namespace bindings {
 
 ByteBuffer Convert<ByteBuffer>::Check(lua_State* L, int idx) {
     if (lua_type(L, idx) == LUA_TSTRING) {
@@ -57,4 +57,4 @@ engine::Vector3 Convert<engine::Vector3>::Check(lua_State* L, int idx) {
     return {NumberField(L, idx, "x", true), NumberField(L, idx, "y", true), NumberField(L, idx, "z", false)};
 }
 
-}  // namespace bind
+}  // namespace bindings

@@ -29,7 +29,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
-namespace bind {
+namespace bindings {
 
 template <class T, class Enable = void>
 struct Convert;
@@ -283,7 +283,7 @@ template <class T>
 struct Convert<std::optional<T>> {
     static constexpr bool kValue = true;
     static void Push(lua_State* L, const std::optional<T>& v) {
-        if (v) bind::Push(L, *v);
+        if (v) bindings::Push(L, *v);
         else lua_pushnil(L);
     }
     static std::optional<T> Check(lua_State* L, int idx) {
@@ -427,7 +427,7 @@ void LuaFunction::Call(A&&... args) const {
     if (L == nullptr) return;
     StackGuard guard(L);
     Push(L);
-    (bind::Push(L, std::forward<A>(args)), ...);
+    (bindings::Push(L, std::forward<A>(args)), ...);
     ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
 }
 
@@ -440,7 +440,7 @@ R LuaFunction::Invoke(A&&... args) const {
     }
     StackGuard guard(L);
     Push(L);
-    (bind::Push(L, std::forward<A>(args)), ...);
+    (bindings::Push(L, std::forward<A>(args)), ...);
     if constexpr (std::is_void_v<R>) {
         ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
     } else {
@@ -484,7 +484,7 @@ void LuaTable::Set(std::string_view key, T&& value) const {
     lua_State* L = State();
     if (L == nullptr) return;
     StackGuard guard(L);
-    bind::Push(L, std::forward<T>(value));
+    bindings::Push(L, std::forward<T>(value));
     SetField(L, key);
 }
 
@@ -493,11 +493,11 @@ void LuaTable::Set(int index, T&& value) const {
     lua_State* L = State();
     if (L == nullptr) return;
     StackGuard guard(L);
-    bind::Push(L, std::forward<T>(value));
+    bindings::Push(L, std::forward<T>(value));
     SetField(L, index);
 }
 
-}  // namespace bind
+}  // namespace bindings
 
 #include "bind/FunctionCallable.h"
 #include "bind/HostArrayOf.h"

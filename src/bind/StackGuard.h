@@ -7,7 +7,7 @@
 #include <cassert>
 #include <exception>
 
-namespace bind {
+namespace bindings {
 
 class StackGuard {
 public:
@@ -36,4 +36,4 @@ private:
 #endif
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -5,7 +5,7 @@
 #include "bind/Box.h"
 #include "bind/HostArray.h"
 
-namespace bind {
+namespace bindings {
 
 namespace {
 
@@ -281,4 +281,4 @@ Callable* StateData::Keep(std::unique_ptr<Callable> callable) {
     return callables_.back().get();
 }
 
-}  // namespace bind
+}  // namespace bindings

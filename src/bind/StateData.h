@@ -15,7 +15,7 @@
 #include "bind/ScriptLoader.h"
 #include "bind/StateToken.h"
 
-namespace bind {
+namespace bindings {
 
 class StateData {
 public:
@@ -54,4 +54,4 @@ private:
     std::vector<std::unique_ptr<Callable>> callables_;
 };
 
-}  // namespace bind
+}  // namespace bindings

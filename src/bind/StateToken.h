@@ -3,7 +3,7 @@
 // touching the state, so a handle that outlives its state does nothing.
 #include <lua.hpp>
 
-namespace bind {
+namespace bindings {
 
 struct StateToken {
     lua_State* L = nullptr;  // the main state
@@ -11,4 +11,4 @@ struct StateToken {
     int tracebackHandler = LUA_NOREF;  // registry reference of the protected-call handler
 };
 
-}  // namespace bind
+}  // namespace bindings

@@ -27,7 +27,7 @@ public:
     int Add(int n) { return value += n; }
     std::string Add(const std::string& s) { return label += s; }
     int Add(int a, int b) { return value += a * b; }
-    bool TryHalf(bind::Out<int>& half) const {
+    bool TryHalf(bindings::Out<int>& half) const {
         half.value = value / 2;
         return value % 2 == 0;
     }
@@ -43,8 +43,8 @@ class ClassTest : public ::testing::Test {
 protected:
     ClassTest() {
         lua_State* L = state.L();
-        bind::Class<Shape>(L, "Geo.Shape").Method("Kind", &Shape::Kind).Property("id", &Shape::id);
-        bind::Class<Counter>(L, "Counter")
+        bindings::Class<Shape>(L, "Geo.Shape").Method("Kind", &Shape::Kind).Property("id", &Shape::id);
+        bindings::Class<Counter>(L, "Counter")
             .Base<Shape>()
             .Constructor<int>()
             .Method("Add", static_cast<int (Counter::*)(int)>(&Counter::Add))
@@ -56,7 +56,7 @@ protected:
             .Property("label", &Counter::label)
             .Static("Twice", &Counter::Twice)
             .Constant("Limit", 100);
-        bind::Enum<Source>(L, "LoadSource").Value("Auto", Source::Auto).Value("Package", Source::Package).Value("Data", Source::Data);
+        bindings::Enum<Source>(L, "LoadSource").Value("Auto", Source::Auto).Value("Package", Source::Package).Value("Data", Source::Data);
     }
 
     template <class T>
@@ -65,7 +65,7 @@ protected:
         return state["__result"].As<T>();
     }
 
-    bind::LuaState state;
+    bindings::LuaState state;
 };
 
 TEST_F(ClassTest, MembersAreReachedAsScriptsExpect) {
@@ -111,7 +111,7 @@ TEST_F(ClassTest, WrongArgumentsReadLikeLuaErrors) {
         try {
             state.DoString(c.code, "=test");
             ADD_FAILURE() << "no error for " << c.code;
-        } catch (const bind::LuaException& e) {
+        } catch (const bindings::LuaException& e) {
             EXPECT_NE(e.Message().find(c.message), std::string::npos) << c.code << " -> " << e.Message();
         }
     }

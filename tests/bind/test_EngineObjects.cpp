@@ -26,12 +26,12 @@ public:
 class EngineObjectsTest : public testkit::EngineFixture {
 protected:
     EngineObjectsTest() {
-        bind::BindEngine(state.L(), world);
-        bind::Class<Job>(state.L(), "Job").Constructor<>();
+        bindings::BindEngine(state.L(), world);
+        bindings::Class<Job>(state.L(), "Job").Constructor<>();
         host = world.CreateSceneObject("Host");
-        host->AddComponent<bind::LuaFrameLoop>(state);
+        host->AddComponent<bindings::LuaFrameLoop>(state);
     }
-    bind::LuaState state;
+    bindings::LuaState state;
     engine::SceneObject* host = nullptr;
 };
 
@@ -53,9 +53,9 @@ TEST_F(EngineObjectsTest, DestroyedSceneObjectIsNullAndCallsRaise) {
     state.DoString("ok, err = pcall(function() return obj.name end)");
     EXPECT_FALSE(state["ok"].As<bool>());
     EXPECT_NE(state["err"].As<std::string>().find("attempt to use a destroyed SceneObject"), std::string::npos);
-    EXPECT_THROW(state.DoString("obj:SetActive(true)"), bind::LuaException);
+    EXPECT_THROW(state.DoString("obj:SetActive(true)"), bindings::LuaException);
     // Passed back to the host, a destroyed object is refused too.
-    EXPECT_THROW(state["obj"].As<engine::SceneObject*>(), bind::LuaException);
+    EXPECT_THROW(state["obj"].As<engine::SceneObject*>(), bindings::LuaException);
     EXPECT_TRUE(state["nothing"].As<engine::SceneObject*>() == nullptr);
 }
 
@@ -132,8 +132,8 @@ TEST(ScriptFiles, DoFileAndRequireReadThroughTheLoader) {
     std::ofstream(dir.Path() / "Lua64" / "Main.lua") << "mainRan = (mainRan or 0) + 1";
     std::ofstream(dir.Path() / "Lua64" / "ui" / "Panel.lua") << "loads = (loads or 0) + 1; return {kind = 'panel'}";
     std::ofstream(dir.Path() / "Lua64" / "Broken.lua") << "return {";
-    bind::LuaState state;
-    state.SetLoader(std::make_shared<bind::FolderScriptLoader>(dir.Path()));
+    bindings::LuaState state;
+    state.SetLoader(std::make_shared<bindings::FolderScriptLoader>(dir.Path()));
     EXPECT_TRUE(state.AddSearchPath("Lua64"));
     EXPECT_FALSE(state.AddSearchPath("Lua64\\"));  // the same folder once
     state.DoFile("Main.lua");
@@ -144,18 +144,18 @@ TEST(ScriptFiles, DoFileAndRequireReadThroughTheLoader) {
     try {
         state.DoFile("Nope.lua");
         FAIL() << "no exception";
-    } catch (const bind::LuaException& e) {
+    } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("cannot open Nope.lua: No such file or directory\n\tno file 'Lua64/Nope.lua'"), std::string::npos)
             << e.Message();
     }
     try {
         state.Require("nope");
         FAIL() << "no exception";
-    } catch (const bind::LuaException& e) {
+    } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("no file 'Lua64/nope.lua'"), std::string::npos) << e.Message();
     }
-    EXPECT_THROW(state.Require("Broken"), bind::LuaException);
-    EXPECT_THROW(state.DoFile("../outside.lua"), bind::LuaException);
+    EXPECT_THROW(state.Require("Broken"), bindings::LuaException);
+    EXPECT_THROW(state.DoFile("../outside.lua"), bindings::LuaException);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 namespace {
 
 TEST(Handles, FunctionCallsAndResults) {
-    bind::LuaState state;
+    bindings::LuaState state;
     state.DoString("function add(a, b) return a + b end; function cat(a, b, c) seen = a .. b .. c end");
-    bind::LuaFunction add = state.GetFunction("add");
+    bindings::LuaFunction add = state.GetFunction("add");
     EXPECT_EQ(add.Invoke<int>(2, 40), 42);
     state.GetFunction("cat").Call("x", 1, std::string("y"));
     EXPECT_EQ(state["seen"].As<std::string>(), "x1y");
@@ -24,36 +24,36 @@ TEST(Handles, FunctionCallsAndResults) {
 }
 
 TEST(Handles, ScriptErrorsCarryMessageAndTraceback) {
-    bind::LuaState state;
+    bindings::LuaState state;
     state.DoString("function inner() error('boom') end\nfunction outer() inner() end", "@game.lua");
     try {
         state.Call("outer", false);
         FAIL() << "no exception";
-    } catch (const bind::LuaException& e) {
+    } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("game.lua:1: boom"), std::string::npos) << e.Message();
         EXPECT_NE(e.Traceback().find("stack traceback"), std::string::npos);
         EXPECT_NE(e.Traceback().find("inner"), std::string::npos) << e.Traceback();
         EXPECT_NE(e.Traceback().find("game.lua:2"), std::string::npos) << e.Traceback();
     }
-    EXPECT_THROW(state.DoString("this is not lua"), bind::LuaException);
+    EXPECT_THROW(state.DoString("this is not lua"), bindings::LuaException);
     EXPECT_EQ(lua_gettop(state.L()), 0);
     // A host exception thrown inside a bound function arrives as a Lua error, then as LuaException.
-    bind::Class<bind::LuaState>(state.L(), "Host").Static("Fail", [] { throw std::runtime_error("host failed"); });
+    bindings::Class<bindings::LuaState>(state.L(), "Host").Static("Fail", [] { throw std::runtime_error("host failed"); });
     try {
         state.DoString("Host.Fail()");
         FAIL() << "no exception";
-    } catch (const bind::LuaException& e) {
+    } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("host failed"), std::string::npos);
     }
 }
 
 TEST(Handles, NullDisposedAndDeadHandlesCompareNullAndSkipCalls) {
-    bind::LuaFunction survivor;
+    bindings::LuaFunction survivor;
     {
-        bind::LuaState state;
+        bindings::LuaState state;
         state.DoString("calls = 0; function f() calls = calls + 1 end; t = {name = 'n', n = 3}");
-        bind::LuaFunction f = state.GetFunction("f");
-        bind::LuaFunction copy = f;
+        bindings::LuaFunction f = state.GetFunction("f");
+        bindings::LuaFunction copy = f;
         EXPECT_FALSE(f == nullptr);
         f.Call();
         f.Dispose();
@@ -63,10 +63,10 @@ TEST(Handles, NullDisposedAndDeadHandlesCompareNullAndSkipCalls) {
         EXPECT_EQ(state["calls"].As<int>(), 2);
 
         EXPECT_TRUE(state.GetFunction("missing") == nullptr);
-        EXPECT_TRUE(bind::LuaFunction() == nullptr);
+        EXPECT_TRUE(bindings::LuaFunction() == nullptr);
         EXPECT_EQ(state.Invoke<int>("missing", false), 0);
 
-        bind::LuaTable t = state.GetTable("t");
+        bindings::LuaTable t = state.GetTable("t");
         EXPECT_EQ(t.GetStringField("name"), "n");
         EXPECT_EQ(t.GetStringField("n"), "3");
         EXPECT_EQ(t.GetStringField("none"), "");
@@ -84,7 +84,7 @@ TEST(Handles, NullDisposedAndDeadHandlesCompareNullAndSkipCalls) {
 
 TEST(Handles, MissingFunctionIsLoggedOnlyWhenAsked) {
     testkit::LogCapture log;
-    bind::LuaState state;
+    bindings::LuaState state;
     state.Call("EVTM.dispatch", false, 1);
     EXPECT_FALSE(log.Contains("Lua function EVTM.dispatch not exists"));
     state.Call("EVTM.dispatch", true, 1);

@@ -24,7 +24,7 @@ protected:
         state.DoString(std::string("__t = type(") + global + ")");
         return state["__t"].As<std::string>();
     }
-    bind::LuaState state;
+    bindings::LuaState state;
 };
 
 TEST_F(ValuesTest, ScalarsAndStringsRoundTrip) {
@@ -45,23 +45,23 @@ TEST_F(ValuesTest, ScalarsAndStringsRoundTrip) {
 
 TEST_F(ValuesTest, ByteBuffersAreLuaStringsOfExactlyTheBytes) {
     const std::string raw("\x00\x01\xff\x80z", 5);
-    state["buf"] = bind::ByteBuffer(raw);
+    state["buf"] = bindings::ByteBuffer(raw);
     state.DoString("n = #buf; b3 = string.byte(buf, 3)");
     EXPECT_EQ(state["n"].As<int>(), 5);
     EXPECT_EQ(state["b3"].As<int>(), 255);
-    EXPECT_EQ(state["buf"].As<bind::ByteBuffer>().bytes, raw);
+    EXPECT_EQ(state["buf"].As<bindings::ByteBuffer>().bytes, raw);
 }
 
 TEST_F(ValuesTest, HostByteArraysAreArrayObjectsAndParametersTakeEither) {
     lua_State* L = state.L();
-    bind::Class<ValuesTest>(L, "Probe")
+    bindings::Class<ValuesTest>(L, "Probe")
         .Static("Sum", [](const std::vector<std::uint8_t>& bytes) {
             int sum = 0;
             for (auto b : bytes) sum += b;
             return sum;
         })
         .Static("Bytes", [] { return std::vector<std::uint8_t>{1, 2, 250}; })
-        .Static("Len", [](const bind::ByteBuffer& b) { return static_cast<int>(b.Size()); });
+        .Static("Len", [](const bindings::ByteBuffer& b) { return static_cast<int>(b.Size()); });
     state.DoString(R"(
         local a = Probe.Bytes()
         len, first, last, kind = a.Length, a[0], a[2], type(a)
@@ -84,13 +84,13 @@ TEST_F(ValuesTest, HostByteArraysAreArrayObjectsAndParametersTakeEither) {
 TEST_F(ValuesTest, HostListsAreSharedBothWays) {
     auto list = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"a"});
     lua_State* L = state.L();
-    bind::Convert<std::vector<std::string>>::Push(L, list);
+    bindings::Convert<std::vector<std::string>>::Push(L, list);
     lua_setglobal(L, "list");
     state.DoString("list:Add('b'); list[0] = 'z'; n = list.Count; t = list:ToTable()");
     EXPECT_EQ(*list, (std::vector<std::string>{"z", "b"}));
     EXPECT_EQ(state["n"].As<int>(), 2);
-    EXPECT_EQ(state["t"].As<bind::LuaTable>().Get<std::string>(2), "b");
-    EXPECT_THROW(state.DoString("list:Add({})"), bind::LuaException);
+    EXPECT_EQ(state["t"].As<bindings::LuaTable>().Get<std::string>(2), "b");
+    EXPECT_THROW(state.DoString("list:Add({})"), bindings::LuaException);
 }
 
 TEST_F(ValuesTest, VectorsAreTablesWithFields) {
@@ -99,14 +99,14 @@ TEST_F(ValuesTest, VectorsAreTablesWithFields) {
     state.DoString("v = Vector3.New(1, 2)");
     EXPECT_EQ(state["v"].As<engine::Vector3>(), (engine::Vector3{1, 2, 0}));
     state.DoString("v = {x = 1}");
-    EXPECT_THROW(state["v"].As<engine::Vector2>(), bind::LuaException);
+    EXPECT_THROW(state["v"].As<engine::Vector2>(), bindings::LuaException);
 }
 
 TEST_F(ValuesTest, CallbacksOptionalsAndEnumsAsParameters) {
     lua_State* L = state.L();
     enum class Mode { A = 1, B = 2 };
     std::function<int(int, int)> kept;
-    bind::Class<ValuesTest>(L, "Probe")
+    bindings::Class<ValuesTest>(L, "Probe")
         .Static("Keep", [&kept](std::function<int(int, int)> f) { kept = std::move(f); })
         .Static("Opt", [](std::optional<int> v) { return v.value_or(-1); })
         .Static("Mode", [](Mode m) { return m == Mode::B ? "B" : "A"; })
@@ -133,7 +133,7 @@ TEST_F(ValuesTest, WrongTypesAreReportedNamingWhatWasExpected) {
         {"v = 'x'", [&] { state["v"].As<int>(); }, "number expected, got string"},
         {"v = {}", [&] { state["v"].As<std::string>(); }, "string expected, got table"},
         {"v = 1", [&] { state["v"].As<bool>(); }, "boolean expected, got number"},
-        {"v = 1", [&] { state["v"].As<bind::LuaFunction>(); }, "function expected, got number"},
+        {"v = 1", [&] { state["v"].As<bindings::LuaFunction>(); }, "function expected, got number"},
         {"v = -1", [&] { state["v"].As<std::uint8_t>(); }, "no integer representation"},
     };
     for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST_F(ValuesTest, WrongTypesAreReportedNamingWhatWasExpected) {
         try {
             c.read();
             ADD_FAILURE() << "no error for " << c.lua;
-        } catch (const bind::LuaException& e) {
+        } catch (const bindings::LuaException& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }

@@ -208,10 +208,10 @@ std::optional<LoadManager::Bytes> LoadManager::LoadData(std::string_view path, L
     return std::nullopt;
 }
 
-std::optional<bind::ByteBuffer> LoadManager::LoadLuaByteBuffer(std::string_view path, LoadSource source) {
+std::optional<bindings::ByteBuffer> LoadManager::LoadLuaByteBuffer(std::string_view path, LoadSource source) {
     auto bytes = LoadData(path, source);
     if (!bytes) return std::nullopt;
-    return bind::ByteBuffer(std::span<const std::uint8_t>(*bytes));
+    return bindings::ByteBuffer(std::span<const std::uint8_t>(*bytes));
 }
 
 std::string LoadManager::LoadText(std::string_view path) { return LoadText(path, LoadSource::Auto, std::nullopt); }

@@ -55,7 +55,7 @@ public:
     static bool FileExists(std::string_view path, LoadSource source);
     static std::int64_t GetFileSize(std::string_view path, LoadSource source);
     static std::optional<Bytes> LoadData(std::string_view path, LoadSource source);
-    static std::optional<bind::ByteBuffer> LoadLuaByteBuffer(std::string_view path, LoadSource source);
+    static std::optional<bindings::ByteBuffer> LoadLuaByteBuffer(std::string_view path, LoadSource source);
     static std::string LoadText(std::string_view path);
     static std::string LoadText(std::string_view path, LoadSource source,
                                 std::optional<TextEncoding> encoding = std::nullopt);

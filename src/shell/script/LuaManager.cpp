@@ -14,24 +14,24 @@ LuaManager::~LuaManager() = default;
 
 std::string LuaManager::ScriptFolder() { return sizeof(void*) == 4 ? "Lua" : "Lua64"; }
 
-void LuaManager::AddBinder(std::string name, bind::BinderRegistry::Binder binder) {
+void LuaManager::AddBinder(std::string name, bindings::BinderRegistry::Binder binder) {
     extraBinders_.emplace_back(std::move(name), std::move(binder));
 }
 
 void LuaManager::InitStart() {
     if (lua_) DestroyLua();
-    auto state = std::make_unique<bind::LuaState>();
+    auto state = std::make_unique<bindings::LuaState>();
     if (!loader_) {
         std::filesystem::path root = engine::Environment::HasCurrent()
                                          ? engine::Environment::Current().GetPaths().PackageDataPath()
                                          : std::filesystem::current_path();
-        loader_ = std::make_shared<bind::FolderScriptLoader>(root);
+        loader_ = std::make_shared<bindings::FolderScriptLoader>(root);
     }
     state->SetLoader(loader_);
 
-    bind::BinderRegistry registry;
+    bindings::BinderRegistry registry;
     engine::World* world = &GetWorld();
-    registry.Add("engine", [world](lua_State* L) { bind::BindEngine(L, *world); });
+    registry.Add("engine", [world](lua_State* L) { bindings::BindEngine(L, *world); });
     AddShellBinders(registry);
     for (auto& [name, binder] : extraBinders_) registry.Add(name, binder);
     registry.BindAll(state->L());
@@ -41,11 +41,11 @@ void LuaManager::InitStart() {
     state->AddSearchPath(folder + "/" + kBindScriptFolder);
 
     lua_ = std::move(state);
-    frameLoop_ = GetSceneObject()->AddComponent<bind::LuaFrameLoop>(*lua_);
+    frameLoop_ = GetSceneObject()->AddComponent<bindings::LuaFrameLoop>(*lua_);
 }
 
 void LuaManager::DestroyLua() {
-    if (bind::LuaFrameLoop* loop = frameLoop_.get()) {
+    if (bindings::LuaFrameLoop* loop = frameLoop_.get()) {
         loop->Detach();
         engine::Destroy(loop);
     }
@@ -58,7 +58,7 @@ void LuaManager::LuaGC() {
     if (lua_) lua_->Collect();
 }
 
-bind::LuaState& LuaManager::State() {
+bindings::LuaState& LuaManager::State() {
     if (!lua_) throw std::logic_error("LuaManager: there is no Lua state (InitStart was not called)");
     return *lua_;
 }
@@ -67,6 +67,6 @@ void LuaManager::DoFile(const std::string& fileName) { State().DoFile(fileName);
 
 void LuaManager::DoString(std::string_view chunk, const std::string& chunkName) { State().DoString(chunk, chunkName); }
 
-bind::LuaRef LuaManager::Require(const std::string& fileName) { return State().Require(fileName); }
+bindings::LuaRef LuaManager::Require(const std::string& fileName) { return State().Require(fileName); }
 
-bind::GlobalSlot LuaManager::operator[](std::string path) { return State()[std::move(path)]; }
+bindings::GlobalSlot LuaManager::operator[](std::string path) { return State()[std::move(path)]; }

@@ -27,13 +27,13 @@ public:
 
     // Where DoFile and require read files; a loader set before InitStart is
     // used, otherwise a folder loader over the package data folder.
-    void SetLoader(std::shared_ptr<bind::ScriptLoader> loader) { loader_ = std::move(loader); }
+    void SetLoader(std::shared_ptr<bindings::ScriptLoader> loader) { loader_ = std::move(loader); }
     // An extra binder run after the shell's (tests, tools).
-    void AddBinder(std::string name, bind::BinderRegistry::Binder binder);
+    void AddBinder(std::string name, bindings::BinderRegistry::Binder binder);
 
     void InitStart();
     // The state; null before InitStart and after DestroyLua.
-    bind::LuaState* lua() const { return lua_.get(); }
+    bindings::LuaState* lua() const { return lua_.get(); }
     void DestroyLua();
     // One full collection cycle.
     void LuaGC();
@@ -54,16 +54,16 @@ public:
     }
     void DoFile(const std::string& fileName);
     void DoString(std::string_view chunk, const std::string& chunkName = "=chunk");
-    bind::LuaRef Require(const std::string& fileName);
+    bindings::LuaRef Require(const std::string& fileName);
     // Reads or sets a global by dotted path ("BundleID", "EVTM.dispatch").
-    bind::GlobalSlot operator[](std::string path);
+    bindings::GlobalSlot operator[](std::string path);
 
     void OnDestroy() override { DestroyLua(); }
 
 private:
-    bind::LuaState& State();
-    std::shared_ptr<bind::ScriptLoader> loader_;
-    std::vector<std::pair<std::string, bind::BinderRegistry::Binder>> extraBinders_;
-    std::unique_ptr<bind::LuaState> lua_;
-    engine::Ref<bind::LuaFrameLoop> frameLoop_;
+    bindings::LuaState& State();
+    std::shared_ptr<bindings::ScriptLoader> loader_;
+    std::vector<std::pair<std::string, bindings::BinderRegistry::Binder>> extraBinders_;
+    std::unique_ptr<bindings::LuaState> lua_;
+    engine::Ref<bindings::LuaFrameLoop> frameLoop_;
 };

@@ -2,7 +2,7 @@
 
 #include "bind/BinderRegistry.h"
 
-void AddShellBinders(bind::BinderRegistry& reg) {
+void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
     (void)reg;
 }

@@ -8,25 +8,25 @@
 //   #include "bind/Class.h"
 //   #include "bind/Enum.h"
 //
-//   void AddJobsBinders(bind::BinderRegistry& reg) {
+//   void AddJobsBinders(bindings::BinderRegistry& reg) {
 //       reg.Add("jobs", [](lua_State* L) {
-//           bind::Class<ThreadJob>(L, "ThreadJob")
+//           bindings::Class<ThreadJob>(L, "ThreadJob")
 //               .Base<engine::Pollable>()                  // scripts can bind.await(job)
 //               .Method("IsRunning", &ThreadJob::IsRunning)  // job:IsRunning()
 //               .Property("error", &ThreadJob::error)        // job.error (data member: get/set)
 //               .Property("Current", &ThreadJob::Current);   // getter only
-//           bind::Class<ThreadManager>(L, "ThreadManager")
+//           bindings::Class<ThreadManager>(L, "ThreadManager")
 //               .Static("RunAsync", &ThreadManager::RunAsync);  // ThreadManager.RunAsync(...)
-//           bind::Enum<LoadSource>(L, "LoadSource").Value("Auto", LoadSource::Auto);
+//           bindings::Enum<LoadSource>(L, "LoadSource").Value("Auto", LoadSource::Auto);
 //       });
 //   }
 //
 // declare it below and add one line to AddShellBinders. Script functions
-// arrive as bind::LuaFunction or std::function parameters; bytes as
-// bind::ByteBuffer (a Lua string) or std::vector<std::uint8_t> (a host array);
-// out parameters as bind::Out<T>& (extra results). See docs/script-host.md.
-namespace bind {
+// arrive as bindings::LuaFunction or std::function parameters; bytes as
+// bindings::ByteBuffer (a Lua string) or std::vector<std::uint8_t> (a host array);
+// out parameters as bindings::Out<T>& (extra results). See docs/script-host.md.
+namespace bindings {
 class BinderRegistry;
 }
 
-void AddShellBinders(bind::BinderRegistry& reg);
+void AddShellBinders(bindings::BinderRegistry& reg);

@@ -11,7 +11,7 @@ public:
     std::int64_t tick = 0;  // times fired
     bool stop = false;      // paused; never fires while set
     bool delete_ = false;   // "delete": swept out by the next per-frame step
-    bind::LuaFunction TimerUpdate;  // null for a host timer
+    bindings::LuaFunction TimerUpdate;  // null for a host timer
     TimerCallback TimerUpdateCS;    // null for a script timer
     float interval = 0;     // seconds between two firings, at least
     std::int32_t repeat = 0;  // firings before removal; 0: no limit

@@ -10,7 +10,7 @@ std::vector<TimerManager::TimerPtr>::const_iterator TimerManager::FindTimer(cons
     return std::find(objects_.begin(), objects_.end(), info);
 }
 
-void TimerManager::SetInterval(bind::LuaFunction func, float interval, std::int32_t repeat) {
+void TimerManager::SetInterval(bindings::LuaFunction func, float interval, std::int32_t repeat) {
     auto info = std::make_shared<TimerInfo>();
     info->TimerUpdate = std::move(func);
     info->interval = interval;
@@ -28,7 +28,7 @@ void TimerManager::SetInterval(TimerCallback func, float interval, std::int32_t 
     AddTimerEvent(info);
 }
 
-void TimerManager::CleanInterval(const bind::LuaFunction& func) {
+void TimerManager::CleanInterval(const bindings::LuaFunction& func) {
     if (func == nullptr) return;  // would otherwise match every host timer
     for (auto& t : objects_)
         if (t->TimerUpdate == func) t->delete_ = true;

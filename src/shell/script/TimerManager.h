@@ -24,10 +24,10 @@ public:
     void SetInterval(float value) { interval = value; }
 
     // A new timer from now on; scripts keep no handle and remove it with CleanInterval.
-    void SetInterval(bind::LuaFunction func, float interval, std::int32_t repeat);
+    void SetInterval(bindings::LuaFunction func, float interval, std::int32_t repeat);
     void SetInterval(TimerCallback func, float interval, std::int32_t repeat);
     // Marks every timer of that same function (a null function marks nothing).
-    void CleanInterval(const bind::LuaFunction& func);
+    void CleanInterval(const bindings::LuaFunction& func);
     void CleanInterval(const TimerCallback& func);
 
     void AddTimerEvent(const TimerPtr& info);

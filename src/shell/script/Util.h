@@ -62,8 +62,8 @@ public:
 
     // Throws std::invalid_argument on text that is not base64.
     static std::vector<std::uint8_t> FromBase64(std::string_view base64Str);
-    static std::vector<std::uint8_t> GetByte(const bind::ByteBuffer& str) { return str.ToVector(); }
-    static bind::ByteBuffer GetString(std::span<const std::uint8_t> bytes) { return bind::ByteBuffer(bytes); }
+    static std::vector<std::uint8_t> GetByte(const bindings::ByteBuffer& str) { return str.ToVector(); }
+    static bindings::ByteBuffer GetString(std::span<const std::uint8_t> bytes) { return bindings::ByteBuffer(bytes); }
 
     // --- scene objects
     // The descendant at the slash-separated path, or null.

@@ -21,7 +21,7 @@ protected:
         std::ofstream(packageDir.Path() / "Lua64" / "bind" / "helper.lua") << "return {answer = 42}";
         go = world.CreateSceneObject("GameManager");
         manager = go->AddComponent<LuaManager>();
-        manager->SetLoader(std::make_shared<bind::FolderScriptLoader>(packageDir.Path()));
+        manager->SetLoader(std::make_shared<bindings::FolderScriptLoader>(packageDir.Path()));
     }
     engine::SceneObject* go = nullptr;
     LuaManager* manager = nullptr;
@@ -35,7 +35,7 @@ TEST_F(LuaManagerTest, StartRunMainAndDestroy) {
 
     manager->InitStart();
     ASSERT_NE(manager->lua(), nullptr);
-    EXPECT_NE(go->GetComponent<bind::LuaFrameLoop>(), nullptr);
+    EXPECT_NE(go->GetComponent<bindings::LuaFrameLoop>(), nullptr);
 
     (*manager)["BundleID"] = "com.example.game";
     manager->DoFile("Main.lua");
@@ -51,18 +51,18 @@ TEST_F(LuaManagerTest, StartRunMainAndDestroy) {
     manager->DestroyLua();
     EXPECT_EQ(manager->lua(), nullptr);
     RunFrames(1);
-    EXPECT_EQ(go->GetComponent<bind::LuaFrameLoop>(), nullptr);
+    EXPECT_EQ(go->GetComponent<bindings::LuaFrameLoop>(), nullptr);
     EXPECT_EQ(manager->Invoke<int>("anything", true), 0);
 
     // A second start is a fresh state.
     manager->InitStart();
     EXPECT_TRUE((*manager)["BundleID"].IsNil());
-    EXPECT_EQ(go->GetComponents<bind::LuaFrameLoop>().size(), 1u);
+    EXPECT_EQ(go->GetComponents<bindings::LuaFrameLoop>().size(), 1u);
 }
 
 TEST_F(LuaManagerTest, CallsInvokesAndMisses) {
     manager->AddBinder("probe", [](lua_State* L) {
-        bind::Class<LuaManagerTest>(L, "Probe").Static("Double", [](int x) { return 2 * x; });
+        bindings::Class<LuaManagerTest>(L, "Probe").Static("Double", [](int x) { return 2 * x; });
     });
     manager->InitStart();
     manager->DoString(R"(
@@ -77,7 +77,7 @@ TEST_F(LuaManagerTest, CallsInvokesAndMisses) {
     EXPECT_EQ((*manager)["Obj.calls"].As<int>(), 3);
     EXPECT_EQ((*manager)["Obj.last"].As<int>(), 3);
     EXPECT_EQ(manager->Invoke<int>("Obj.g", true, 21), 42);
-    EXPECT_EQ(manager->Invoke<bind::LuaTable>("Obj.missing", false), nullptr);
+    EXPECT_EQ(manager->Invoke<bindings::LuaTable>("Obj.missing", false), nullptr);
 
     log.Clear();
     manager->Call("Obj.missing", false);
@@ -88,7 +88,7 @@ TEST_F(LuaManagerTest, CallsInvokesAndMisses) {
     try {
         manager->Call("Obj.bad", true);
         FAIL() << "no exception";
-    } catch (const bind::LuaException& e) {
+    } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("script failed"), std::string::npos);
         EXPECT_NE(e.Traceback().find("stack traceback"), std::string::npos);
     }

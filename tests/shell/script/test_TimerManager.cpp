@@ -19,7 +19,7 @@ protected:
     int LuaCount() { return lua->operator[]("count").As<int>(); }
 
     TimerManager* timers;
-    std::unique_ptr<bind::LuaState> lua = std::make_unique<bind::LuaState>();
+    std::unique_ptr<bindings::LuaState> lua = std::make_unique<bindings::LuaState>();
 };
 
 TEST_F(TimerManagerTest, IntervalOneRepeatThreeFiresThreeTimesAboutASecondApartThenGoes) {
@@ -70,8 +70,8 @@ TEST_F(TimerManagerTest, CleanIntervalFromInsideTheFiringFunctionStopsLaterFirin
 
     // The same from a script: the firing function asks the host to clean it.
     lua->DoString("count = 0; function tick() count = count + 1; clean(tick) end");
-    lua->operator[]("clean") = std::function<void(bind::LuaFunction)>(
-        [&](bind::LuaFunction f) { timers->CleanInterval(f); });
+    lua->operator[]("clean") = std::function<void(bindings::LuaFunction)>(
+        [&](bindings::LuaFunction f) { timers->CleanInterval(f); });
     timers->SetInterval(lua->GetFunction("tick"), 0.0f, 0);
 
     RunFrames(5);
@@ -92,7 +92,7 @@ TEST_F(TimerManagerTest, OneCleanIntervalRemovesEveryTimerOfThatFunctionOnly) {
     RunFrames(1);
     timers->CleanInterval(lua->GetFunction("fa"));
     timers->CleanInterval(h);
-    timers->CleanInterval(bind::LuaFunction{});  // null matches nothing
+    timers->CleanInterval(bindings::LuaFunction{});  // null matches nothing
     timers->CleanInterval(TimerCallback{});
     RunFrames(3);
     EXPECT_EQ(lua->operator[]("a").As<int>(), 2);

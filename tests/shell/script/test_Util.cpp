@@ -145,7 +145,7 @@ TEST(UtilBytes, Base64DecodesAndLogsTheLength) {
         EXPECT_THROW(Util::FromBase64(bad), std::invalid_argument) << bad;
 
     const std::string withNul("a\0b", 3);
-    auto round = Util::GetString(Util::GetByte(bind::ByteBuffer(withNul)));
+    auto round = Util::GetString(Util::GetByte(bindings::ByteBuffer(withNul)));
     EXPECT_EQ(round.bytes, withNul);
 }
 
