@@ -1,6 +1,11 @@
 #include "shell/jobs/ThreadManager.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/Log.h"
+#include "shell/app/Facade.h"
+#include "shell/app/ManagerName.h"
 #include "shell/jobs/ExceptionText.h"
 
 ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {}
@@ -68,4 +73,12 @@ void ThreadManager::OnErrorCallback(int jobID, std::exception_ptr e) {
 std::size_t ThreadManager::JobCount() const {
     std::lock_guard lock(mThreadJobsLock);
     return mThreadJobs.size();
+}
+
+ThreadManager* ThreadManager::Registered() { return Facade::GetManager<ThreadManager>(ManagerName::Thread); }
+
+ThreadManager& ThreadManager::RequireRegistered(std::string_view operation) {
+    ThreadManager* threads = Registered();
+    if (!threads) throw std::runtime_error(std::string(operation) + ": no ThreadManager is registered");
+    return *threads;
 }

@@ -12,27 +12,34 @@
 //
 // Locks: mThreadJobsLock guards the map and the id counter and is always taken
 // before a handle's own mutex, never the other way round.
+//
+// Registered as the "ThreadManager" manager; it does no per-frame work. Its
+// pool is the one every shell job shares (compression, unpacking, database
+// statements), sized from the core count.
 #include <any>
 #include <concepts>
 #include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 
+#include "shell/app/Manager.h"
 #include "shell/jobs/SpinLock.h"
 #include "shell/jobs/ThreadJob.h"
 #include "shell/jobs/ThreadPool.h"
 #include "shell/jobs/UniqueFunction.h"
 
-class ThreadManager {
+class ThreadManager : public Manager {
 public:
     using Work = UniqueFunction<std::any()>;
 
-    explicit ThreadManager(std::size_t workers = ThreadPool::DefaultWorkerCount());
-    ~ThreadManager();
+    ThreadManager() : ThreadManager(ThreadPool::DefaultWorkerCount()) {}
+    explicit ThreadManager(std::size_t workers);
+    ~ThreadManager() override;
     ThreadManager(const ThreadManager&) = delete;
     ThreadManager& operator=(const ThreadManager&) = delete;
 
@@ -59,6 +66,13 @@ public:
     // Deliver an outcome; ignored when the id is not (or no longer) registered.
     void OnResultCallback(int jobID, std::any result);
     void OnErrorCallback(int jobID, std::exception_ptr e);
+
+    std::string_view TypeName() const override { return "ThreadManager"; }
+
+    // The manager registered under "ThreadManager"; null when there is none.
+    static ThreadManager* Registered();
+    // The same, or std::runtime_error naming the operation that needed it.
+    static ThreadManager& RequireRegistered(std::string_view operation);
 
     // Jobs submitted and neither delivered nor cancelled.
     std::size_t JobCount() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/AssetType.h"
 #include "engine/core/Object.h"
 #include "shell/resources/LoadSource.h"
 
@@ -17,8 +18,8 @@ public:
 
     // The loaded object, or null.
     Resource resource;
-    // The requested asset type; empty means any.
-    std::string resourceType;
+    // The requested asset kind.
+    engine::AssetType resourceType = engine::AssetType::Any;
     // The path as the task was requested.
     std::string path;
     LoadSource source = LoadSource::Auto;

@@ -1,0 +1,54 @@
+#include "shell/resources/ResourceView.h"
+
+#include <cstdio>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "shell/resources/AssetManager.h"
+#include "shell/resources/BundleManager.h"
+
+namespace {
+
+int Percent(float progress) { return static_cast<int>(progress * 100.0f); }
+
+}  // namespace
+
+void ResourceView::OnFrame() { m_DeltaTime = GetSceneObject()->GetWorld().Time().smoothDeltaTime; }
+
+std::string ResourceView::FrameLine(float deltaTime) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.1f ms (%.0f fps)", deltaTime * 1000.0, 1.0 / deltaTime);
+    return line;
+}
+
+std::vector<std::string> ResourceView::CounterLines() {
+    return {
+        "加载Bundle\t" + std::to_string(BundleManager::taskCount()),
+        "缓存Bundle\t" + std::to_string(BundleManager::cacheCount()),
+        "加载Asset\t\t" + std::to_string(AssetManager::taskCount()),
+    };
+}
+
+// Siblings share one level: each level below is indented by one more tab.
+void ResourceView::AddDependencies(const BundleTask& bundle, std::string indent, std::vector<std::string>& lines) {
+    indent += TAB;
+    for (const auto& dep : bundle.dependencies) {
+        auto task = dep ? std::dynamic_pointer_cast<BundleTask>(dep->task) : nullptr;
+        if (!task) continue;
+        lines.push_back(indent + task->path + "(" + std::to_string(Percent(task->progress())) + "%)");
+        AddDependencies(*task, indent, lines);
+    }
+}
+
+std::vector<std::string> ResourceView::DetailLines() {
+    std::vector<std::string> lines;
+    for (const auto& asset : AssetManager::taskes()) {
+        lines.push_back(asset->path + "(" + std::to_string(Percent(asset->progress())) + "%)");
+        if (!asset->bundleTask) continue;
+        if (auto bundle = std::dynamic_pointer_cast<BundleTask>(asset->bundleTask->task))
+            AddDependencies(*bundle, "", lines);
+    }
+    return lines;
+}
+
+void ResourceView::OnGui() {}

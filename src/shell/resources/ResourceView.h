@@ -1,0 +1,43 @@
+#pragma once
+// Developer overlay: frame time, the bundle and asset loader counters, and on
+// request every asset load in flight with its bundle's dependency tree
+// (one more tab per level). Added to the game manager's object by
+// ResourceManager::ShowResourceView and shown while enabled.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+
+class BundleTask;
+
+class ResourceView : public engine::Behaviour {
+public:
+    std::string_view TypeName() const override { return "ResourceView"; }
+
+    static constexpr const char* TAB = "\t";
+
+    void OnFrame() override;
+    void OnGui() override;
+
+    // "16.7 ms (60 fps)".
+    static std::string FrameLine(float deltaTime);
+    // The three counters: bundles loading, bundles cached, assets loading.
+    static std::vector<std::string> CounterLines();
+    // Every asset load in flight, each followed by its bundle's dependency tree.
+    static std::vector<std::string> DetailLines();
+
+    bool ShowDetail() const { return m_ShowDetail; }
+
+private:
+    static void AddDependencies(const BundleTask& bundle, std::string indent, std::vector<std::string>& lines);
+
+    float m_DeltaTime = 0;
+    engine::Vector2 m_ScrollPos{0, 0};
+    struct FontStyle {
+        float textColor[4] = {1, 1, 1, 1};  // white
+        int fontSize = 14;
+    } m_FontStyle;
+    bool m_ShowDetail = false;
+};
