@@ -1,0 +1,268 @@
+#include "Packer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <system_error>
+
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetNames.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/assets/SceneObjectBuilder.h"
+#include "shell/update/MD5Helper.h"
+
+namespace fs = std::filesystem;
+using engine::AssetNames;
+using engine::AssetType;
+
+namespace {
+
+constexpr std::string_view kSuffix = ".unity3d";
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+AssetType TypeOf(std::string_view path) {
+    std::string lower = AssetNames::ToLower(path);
+    auto ends = [&](std::string_view ext) { return lower.ends_with(ext); };
+    if (ends(".prefab")) return AssetType::ObjectTemplate;
+    if (ends(".unity") || ends(".scene")) return AssetType::Scene;
+    if (ends(".png")) return AssetType::Texture;
+    if (ends(".wav")) return AssetType::AudioClip;
+    if (ends(".asset")) return AssetType::Data;
+    return AssetType::Text;
+}
+
+// Files below `root`, in path order, with '/'-separated relative names.
+std::vector<std::pair<fs::path, std::string>> FilesUnder(const fs::path& root) {
+    std::vector<std::pair<fs::path, std::string>> out;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return out;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) out.emplace_back(it->path(), it->path().lexically_relative(root).generic_string());
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return out;
+}
+
+std::string BundleName(std::string name) {
+    name = AssetNames::ToLower(name);
+    if (!name.ends_with(kSuffix)) name += kSuffix;
+    return name;
+}
+
+}  // namespace
+
+Packer::Packer(std::vector<fs::path> sources, fs::path output, const engine::ComponentRegistry& registry)
+    : sources_(std::move(sources)), output_(std::move(output)), registry_(registry) {}
+
+Packer::Result Packer::Build() {
+    Result r;
+    for (auto& tree : sources_) {
+        std::error_code ec;
+        if (!fs::is_directory(tree, ec)) r.errors.push_back(tree.string() + ": content tree not found");
+    }
+    if (r.errors.empty()) Collect(r);
+    if (r.errors.empty())
+        for (auto& b : bundles_)
+            for (auto& a : b.assets) CheckAsset(a, r);
+    if (r.errors.empty() && !checkOnly_) Write(r);
+    r.ok = r.errors.empty();
+    return r;
+}
+
+void Packer::Collect(Result& r) {
+    for (auto& tree : sources_) {
+        for (auto& [file, rel] : FilesUnder(tree / "raw")) raw_[AssetNames::ToLower(rel)] = {file, rel};
+        for (auto& [file, rel] : FilesUnder(tree / "assets")) assets_[AssetNames::ToLower(rel)] = {file, rel};
+        for (auto& [file, rel] : FilesUnder(tree / "scenes")) scenes_[AssetNames::ToLower(rel)] = {file, rel};
+        std::error_code ec;
+        if (fs::is_regular_file(tree / "settings.json", ec)) settings_ = tree / "settings.json";
+    }
+    // Two different files of one tree that differ only in letter case would overwrite each other.
+    for (auto& tree : sources_) {
+        std::map<std::string, std::string> seen;
+        for (auto& [file, rel] : FilesUnder(tree / "raw"))
+            if (auto [it, fresh] = seen.emplace(AssetNames::ToLower(rel), rel); !fresh)
+                r.errors.push_back((tree / "raw" / rel).string() + ": same lower-case path as " + it->second);
+    }
+    for (auto& tree : sources_) ReadPackFile(tree, r);
+    for (auto& [key, scene] : scenes_) {
+        if (TypeOf(key) != AssetType::Scene) {
+            r.errors.push_back(scene.file.string() + ": scene files end with .unity");
+            continue;
+        }
+        std::string stem = key.substr(0, key.find_last_of('.'));
+        BundlePlan plan{"scenes/assetbundle/" + stem + ".unity" + std::string(kSuffix), {scene}, {}, scene.file.string()};
+        plan.assets[0].relative = "scenes/" + stem + ".unity";
+        AddBundle(std::move(plan), r);
+    }
+    // Every dependency must be a bundle of this package.
+    std::set<std::string> names;
+    for (auto& b : bundles_) names.insert(b.name);
+    for (auto& b : bundles_)
+        for (auto& d : b.dependencies)
+            if (!names.contains(d)) r.errors.push_back(b.declaredIn + ": bundle " + b.name + " depends on unknown bundle " + d);
+}
+
+void Packer::ReadPackFile(const fs::path& tree, Result& r) {
+    fs::path file = tree / "pack.json";
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+    std::ifstream in(file);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    const std::string where = file.string();
+    if (json.is_discarded()) {
+        r.errors.push_back(where + ": not valid JSON");
+        return;
+    }
+    if (!json.is_object() || !json.contains("bundles") || !json["bundles"].is_array()) {
+        r.errors.push_back(where + ": $.bundles: expected an array");
+        return;
+    }
+    for (std::size_t i = 0; i < json["bundles"].size(); ++i) {
+        const auto& b = json["bundles"][i];
+        std::string at = where + ": $.bundles[" + std::to_string(i) + "]";
+        if (!b.is_object()) {
+            r.errors.push_back(at + ": expected an object");
+            continue;
+        }
+        std::vector<std::string> deps;
+        if (b.contains("dependencies")) {
+            if (!b["dependencies"].is_array()) r.errors.push_back(at + ".dependencies: expected an array of bundle names");
+            else
+                for (auto& d : b["dependencies"])
+                    if (d.is_string()) deps.push_back(BundleName(d.get<std::string>()));
+                    else r.errors.push_back(at + ".dependencies: expected bundle names");
+        }
+        auto prefixOf = [&](const char* key) -> std::optional<std::string> {
+            if (!b[key].is_string()) {
+                r.errors.push_back(at + "." + key + ": expected a folder under assets/");
+                return std::nullopt;
+            }
+            std::string p = AssetNames::ToLower(b[key].get<std::string>());
+            while (p.ends_with("/")) p.pop_back();
+            return p.empty() ? p : p + "/";
+        };
+        auto under = [&](const std::string& prefix) {
+            std::vector<SourceFile> out;
+            for (auto& [key, f] : assets_)
+                if (key.starts_with(prefix)) out.push_back(f);
+            return out;
+        };
+        if (b.contains("eachFile")) {
+            // One bundle per file, named after the file's path.
+            auto prefix = prefixOf("eachFile");
+            if (!prefix) continue;
+            auto files = under(*prefix);
+            if (files.empty()) r.errors.push_back(at + ".eachFile: no files under assets/" + *prefix);
+            for (auto& f : files) AddBundle({BundleName(f.relative), {f}, deps, where}, r);
+            continue;
+        }
+        if (!b.contains("name") || !b["name"].is_string()) {
+            r.errors.push_back(at + ".name: expected a bundle name");
+            continue;
+        }
+        BundlePlan plan{BundleName(b["name"].get<std::string>()), {}, deps, where};
+        if (b.contains("folder")) {
+            auto prefix = prefixOf("folder");
+            if (!prefix) continue;
+            plan.assets = under(*prefix);
+            if (plan.assets.empty()) r.errors.push_back(at + ".folder: no files under assets/" + *prefix);
+        } else if (b.contains("assets") && b["assets"].is_array()) {
+            for (auto& a : b["assets"]) {
+                auto it = a.is_string() ? assets_.find(AssetNames::ToLower(a.get<std::string>())) : assets_.end();
+                if (it == assets_.end()) r.errors.push_back(at + ".assets: no file assets/" + (a.is_string() ? a.get<std::string>() : a.dump()));
+                else plan.assets.push_back(it->second);
+            }
+        } else {
+            r.errors.push_back(at + ": expected \"folder\", \"assets\" or \"eachFile\"");
+            continue;
+        }
+        AddBundle(std::move(plan), r);
+    }
+}
+
+void Packer::AddBundle(BundlePlan plan, Result&) {
+    // A later tree's bundle of the same name replaces an earlier one.
+    std::erase_if(bundles_, [&](const BundlePlan& b) { return b.name == plan.name; });
+    bundles_.push_back(std::move(plan));
+}
+
+void Packer::CheckAsset(const SourceFile& asset, Result& r) const {
+    AssetType type = TypeOf(asset.relative);
+    if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
+    std::ifstream in(asset.file);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    const std::string where = asset.file.string();
+    if (json.is_discarded()) {
+        r.errors.push_back(where + ": not valid JSON");
+        return;
+    }
+    std::vector<std::string> faults;
+    if (type == AssetType::ObjectTemplate) {
+        faults = engine::SceneObjectBuilder::Validate(json, registry_);
+    } else if (type == AssetType::Scene) {
+        try {
+            engine::SceneAsset scene("check", json);
+            for (std::size_t i = 0; i < scene.Objects().size(); ++i) {
+                auto more = engine::SceneObjectBuilder::Validate(scene.Objects()[i], registry_,
+                                                                 "$.objects[" + std::to_string(i) + "]");
+                faults.insert(faults.end(), more.begin(), more.end());
+            }
+        } catch (const std::invalid_argument& e) {
+            faults.push_back(e.what());
+        }
+    }
+    for (auto& f : faults) r.errors.push_back(where + ": " + f);
+}
+
+void Packer::Write(Result& r) {
+    // Built beside the old data folder and swapped in at the end, so a failed
+    // write never leaves a half-made package behind.
+    fs::create_directories(output_);
+    fs::path staging = output_ / "data.partial";
+    fs::path data = output_ / "data";
+    fs::remove_all(staging);
+    try {
+        for (auto& [key, f] : raw_) {
+            fs::path to = staging / key;
+            fs::create_directories(to.parent_path());
+            fs::copy_file(f.file, to, fs::copy_options::overwrite_existing);
+            ++r.rawFiles;
+        }
+        std::map<std::string, engine::AssetBundleManifest::Entry, std::less<>> table;
+        std::size_t n = 0;
+        for (auto& b : bundles_) {
+            if (progress_) progress_("[" + std::to_string(++n) + "/" + std::to_string(bundles_.size()) + "] " + b.name);
+            engine::BundleWriter w;
+            for (auto& a : b.assets) w.AddAsset(AssetNames::ToLower(a.relative), TypeOf(a.relative), ReadBytes(a.file));
+            for (auto& d : b.dependencies) w.AddDependency(d);
+            auto bytes = w.Serialize();
+            fs::path to = staging / b.name;
+            fs::create_directories(to.parent_path());
+            std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+            table[b.name] = {AssetNames::ToLower(MD5Helper::ComputeMD5(bytes)), b.dependencies};
+            ++r.bundles;
+        }
+        engine::BundleWriter manifest;
+        manifest.AddAsset(std::string(engine::AssetBundleManifest::kAssetName), AssetType::Manifest,
+                          engine::AssetBundleManifest(table).ToJson().dump(1));
+        manifest.WriteTo(staging / engine::AssetBundleManifest::kBundleName);
+        ++r.bundles;
+        if (!settings_.empty()) fs::copy_file(settings_, output_ / "settings.json", fs::copy_options::overwrite_existing);
+        fs::remove_all(data);
+        fs::rename(staging, data);
+    } catch (const std::exception& e) {
+        r.errors.push_back(output_.string() + ": " + e.what());
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Builds a package data folder from content source trees (layout in
+// docs/content.md):
+//   SRC/raw/**        copied to OUT/data/<lower-case path>
+//   SRC/assets/**     bundle sources, grouped by SRC/pack.json
+//   SRC/scenes/*.unity  one scene bundle each: data/scenes/assetbundle/<name>.unity.unity3d
+//   SRC/settings.json copied to OUT/settings.json
+// plus the manifest bundle OUT/data/data. Templates and scenes are checked
+// against the component registry first; any fault stops the build before
+// anything is written, and every fault is reported as "file: json path: what".
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/ComponentRegistry.h"
+
+class Packer {
+public:
+    struct Result {
+        bool ok = false;
+        std::vector<std::string> errors;
+        std::size_t rawFiles = 0;
+        std::size_t bundles = 0;  // the manifest bundle included
+    };
+    using Progress = std::function<void(const std::string& line)>;
+
+    // `registry` holds the component types templates and scenes may name.
+    Packer(std::vector<std::filesystem::path> sources, std::filesystem::path output,
+           const engine::ComponentRegistry& registry);
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
+    void SetCheckOnly(bool checkOnly) { checkOnly_ = checkOnly; }
+
+    Result Build();
+
+private:
+    struct SourceFile {
+        std::filesystem::path file;  // on disk
+        std::string relative;        // '/'-separated, as written in the tree
+    };
+    struct BundlePlan {
+        std::string name;  // lower-case, ends with ".unity3d"
+        std::vector<SourceFile> assets;
+        std::vector<std::string> dependencies;
+        std::string declaredIn;
+    };
+
+    void Collect(Result& r);
+    void ReadPackFile(const std::filesystem::path& tree, Result& r);
+    void AddBundle(BundlePlan plan, Result& r);
+    void CheckAsset(const SourceFile& asset, Result& r) const;
+    void Write(Result& r);
+
+    std::vector<std::filesystem::path> sources_;
+    std::filesystem::path output_;
+    const engine::ComponentRegistry& registry_;
+    Progress progress_;
+    bool checkOnly_ = false;
+
+    std::map<std::string, SourceFile> raw_;     // key: lower-case output path under data/
+    std::map<std::string, SourceFile> assets_;  // key: lower-case path under assets/
+    std::map<std::string, SourceFile> scenes_;  // key: lower-case scene file name
+    std::vector<BundlePlan> bundles_;
+    std::filesystem::path settings_;
+};
