@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "../engine/assets/AssetFixtures.h"
+#include "PackOptions.h"
+#include "Packer.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetNames.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/assets/TextAsset.h"
+#include "shell/update/MD5Helper.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::AssetBundle;
+
+class Pack : public ::testing::Test {
+protected:
+    Pack() {
+        assettest::RegisterLabel(registry);
+        src.Write("raw/Res/Internal/ConfigURL.txt", R"({"downLoadServerUrl": "http://x/"})");
+        src.Write("raw/Lua/Main.lua", "-- main");
+        src.Write("settings.json", R"({"packageId": "test"})");
+        src.Write("assets/UI/Common/Atlas.txt", "atlas");
+        src.Write("assets/UI/Common/Colors.asset", R"({"red": 1})");
+        src.Write("assets/Res/Prefab/Login/Loading.prefab",
+                  R"({"name": "Loading", "components": [{"type": "Label", "fields": {"text": "wait"}}]})");
+        src.Write("scenes/Login.unity", R"({"objects": [{"name": "LoginRoot"}]})");
+        src.Write("pack.json", R"({"bundles": [
+            {"name": "ui/common", "folder": "UI/Common"},
+            {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}
+        ]})");
+    }
+    Packer::Result Run(std::vector<fs::path> trees = {}) {
+        if (trees.empty()) trees.push_back(src.Path());
+        Packer packer(trees, out.Path(), registry);
+        return packer.Build();
+    }
+    std::string Errors(const Packer::Result& r) {
+        std::string all;
+        for (auto& e : r.errors) all += e + "\n";
+        return all;
+    }
+    engine::ComponentRegistry registry;
+    testkit::TempDir src{"pack-src"};
+    testkit::TempDir out{"pack-out"};
+    testkit::LogCapture log;
+};
+
+TEST_F(Pack, BuildsRawFilesBundlesScenesAndTheManifest) {
+    auto r = Run();
+    ASSERT_TRUE(r.ok) << Errors(r);
+    EXPECT_EQ(r.rawFiles, 2u);
+    EXPECT_EQ(testkit::ReadFile(out / "data/res/internal/configurl.txt"), R"({"downLoadServerUrl": "http://x/"})");
+    EXPECT_TRUE(fs::exists(out / "data/lua/main.lua"));
+    EXPECT_EQ(testkit::ReadFile(out / "settings.json"), R"({"packageId": "test"})");
+
+    auto data = AssetBundle::LoadFromFile((out / "data/data").string());
+    ASSERT_NE(data, nullptr);
+    auto manifest = data->LoadAsset<engine::AssetBundleManifest>("AssetBundleManifest");
+    ASSERT_NE(manifest, nullptr);
+    const std::string prefab = "res/prefab/login/loading.prefab.unity3d";
+    const std::string scene = "scenes/assetbundle/login.unity.unity3d";
+    EXPECT_EQ(manifest->GetAllAssetBundles(), (std::vector<std::string>{prefab, scene, "ui/common.unity3d"}));
+    EXPECT_EQ(manifest->GetDirectDependencies(prefab), std::vector<std::string>{"ui/common.unity3d"});
+    EXPECT_EQ(manifest->GetAssetBundleHash(prefab),
+              engine::AssetNames::ToLower(MD5Helper::ComputeFileMD5(out / "data" / prefab)));
+
+    auto common = AssetBundle::LoadFromFile((out / "data/ui/common.unity3d").string());
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->GetAllAssetNames(), (std::vector<std::string>{"ui/common/atlas.txt", "ui/common/colors.asset"}));
+    EXPECT_EQ(common->GetAssetType("colors"), engine::AssetType::Data);
+
+    auto loading = AssetBundle::LoadFromFile((out / "data" / prefab).string());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->GetDependencies(), std::vector<std::string>{"ui/common.unity3d"});
+    auto first = loading->GetAllAssetNames().at(0);
+    EXPECT_EQ(first, "res/prefab/login/loading.prefab");
+    EXPECT_NE(loading->LoadAsset<engine::ObjectTemplate>(first), nullptr);
+
+    auto login = AssetBundle::LoadFromFile((out / "data" / scene).string());
+    ASSERT_NE(login, nullptr);
+    EXPECT_NE(login->LoadAsset<engine::SceneAsset>("scenes/login.unity"), nullptr);
+    for (auto& b : {data, common, loading, login}) b->Unload(true);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+}
+
+TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* contents;
+        const char* expected;  // part of one error line
+    };
+    const std::vector<Case> cases{
+        {"unknown component", "assets/Res/Prefab/Login/Loading.prefab",
+         R"({"name": "L", "children": [{"name": "C", "components": [{"type": "Ghost"}]}]})",
+         "Loading.prefab: $.children[0].components[0]: unknown component type \"Ghost\""},
+        {"unknown field", "assets/Res/Prefab/Login/Loading.prefab",
+         R"({"name": "L", "components": [{"type": "Label", "fields": {"size": 3}}]})", "Label has no field \"size\""},
+        {"scene not JSON", "scenes/Login.unity", "objects: [", "Login.unity: not valid JSON"},
+        {"scene shape", "scenes/Login.unity", R"({"objects": [{"nom": "x"}]})", "Login.unity: $.objects[0].name"},
+        {"data asset not JSON", "assets/UI/Common/Colors.asset", "{red", "Colors.asset: not valid JSON"},
+        {"unknown dependency", "pack.json", R"({"bundles": [{"name": "a", "folder": "UI", "dependencies": ["nope"]}]})",
+         "depends on unknown bundle nope.unity3d"},
+        {"empty folder", "pack.json", R"({"bundles": [{"name": "a", "folder": "Nothing"}]})", "no files under assets/nothing/"},
+        {"pack file not JSON", "pack.json", "{", "pack.json: not valid JSON"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir tree{"pack-bad"};
+        fs::copy(src.Path(), tree.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        tree.Write(c.file, c.contents);
+        auto r = Run({tree.Path()});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
+        EXPECT_FALSE(fs::exists(out / "data"));
+    }
+}
+
+TEST_F(Pack, LaterTreesLayerOverEarlierOnes) {
+    testkit::TempDir game{"pack-game"};
+    game.Write("raw/res/internal/configurl.txt", "game");
+    game.Write("raw/res/extra.txt", "extra");
+    auto r = Run({src.Path(), game.Path()});
+    ASSERT_TRUE(r.ok) << Errors(r);
+    EXPECT_EQ(testkit::ReadFile(out / "data/res/internal/configurl.txt"), "game");
+    EXPECT_EQ(testkit::ReadFile(out / "data/res/extra.txt"), "extra");
+    // A rebuild drops files that are gone from the sources.
+    fs::remove(game / "raw/res/extra.txt");
+    ASSERT_TRUE(Run({src.Path(), game.Path()}).ok);
+    EXPECT_FALSE(fs::exists(out / "data/res/extra.txt"));
+}
+
+TEST_F(Pack, BaseContentHoldsWhatTheShellNeedsAtStart) {
+    engine::ComponentRegistry none;
+    Packer packer({fs::path(CELLARS_SOURCE_DIR) / "content/base"}, out.Path(), none);
+    auto r = packer.Build();
+    ASSERT_TRUE(r.ok) << Errors(r);
+    auto config = nlohmann::json::parse(testkit::ReadFile(out / "data/res/internal/configurl.txt"));
+    EXPECT_TRUE(config["downLoadServerUrl"].get<std::string>().ends_with("/"));
+    EXPECT_TRUE(fs::exists(out / "data/res/version.txt"));
+    EXPECT_TRUE(fs::exists(out / "data/data"));
+}
+
+TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
+    auto o = PackOptions::Parse({"build", "game", "out", "--base", "base", "--quiet"});
+    EXPECT_EQ(o.sources, (std::vector<fs::path>{"base", "game"}));
+    EXPECT_EQ(o.output, fs::path("out"));
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(PackOptions::Parse({"--help"}).help);
+    for (auto args : std::vector<std::vector<std::string>>{
+             {}, {"build", "only-src"}, {"make", "a", "b"}, {"build", "a", "b", "--frobnicate"}, {"build", "a", "b", "--base"}}) {
+        EXPECT_THROW(PackOptions::Parse(args), std::invalid_argument);
+    }
+}
+
+}  // namespace
