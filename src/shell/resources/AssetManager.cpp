@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "shell/resources/BundleManager.h"
+#include "shell/resources/PathText.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ constexpr std::string_view kBundleSuffix = ".unity3d";
 
 std::string AssetManager::CheckPathExtension(std::string_view path) {
     if (path == "data") return std::string(path);
-    if (path.size() >= kBundleSuffix.size() && path.substr(path.size() - kBundleSuffix.size()) == kBundleSuffix)
-        return std::string(path);
+    if (pathtext::EndsWith(path, kBundleSuffix)) return std::string(path);
     return std::string(path) + std::string(kBundleSuffix);
 }
 

@@ -2,21 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "shell/resources/BundleTask.h"
-
-namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "shell/resources/PathText.h"
 
 AssetTask::AssetTask(engine::AssetType type, std::string bundlePath, std::string assetName, LoadSource from,
                      std::shared_ptr<LoadTaskR> bundleHandle)
@@ -28,7 +14,7 @@ AssetTask::AssetTask(engine::AssetType type, std::string bundlePath, std::string
 
 bool AssetTask::PathEquals(std::string_view otherPath, std::string_view otherName, LoadSource otherSource) const {
     if (!LoadTask::PathEquals(otherPath, otherSource)) return false;
-    return name.empty() || otherName.empty() || EqualsIgnoreCase(name, otherName);
+    return name.empty() || otherName.empty() || pathtext::EqualsIgnoreCase(name, otherName);
 }
 
 float AssetTask::progress() const {

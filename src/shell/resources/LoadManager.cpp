@@ -4,15 +4,15 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 #include "shell/resources/AndroidAssets.h"
+#include "shell/resources/PathText.h"
 #include "shell/script/LuaFileUtils.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Join(const std::string& a, std::string_view b) {
     std::string out = a;
@@ -135,14 +135,14 @@ std::string LoadManager::outputPath() {
 std::string LoadManager::StandardizePath(std::string_view path) {
     std::string out;
     out.reserve(path.size());
-    for (char c : path) out += c == '\\' ? '/' : Lower(c);
+    for (char c : path) out += c == '\\' ? '/' : pathtext::Lower(c);
     return out;
 }
 
 bool LoadManager::PathCharEquals(char c1, char c2) {
     if (c1 == '\\') c1 = '/';
     if (c2 == '\\') c2 = '/';
-    return Lower(c1) == Lower(c2);
+    return pathtext::Lower(c1) == pathtext::Lower(c2);
 }
 
 bool LoadManager::PathEquals(std::optional<std::string_view> path1, std::optional<std::string_view> path2) {
@@ -226,4 +226,39 @@ LoadManager::Bytes LoadManager::RemoveBOM(Bytes data) {
     if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         return Bytes(data.begin() + 3, data.end());
     return data;
+}
+
+std::string LoadManager::PackageBundlePath(std::string_view path) {
+    return Application_dataPath() + "!assets/" + DATA + "/" + std::string(path);
+}
+
+std::shared_ptr<engine::AssetBundle> LoadManager::LoadAssetBundle(std::string_view path, LoadSource source) {
+    if (source == LoadSource::Data || (source == LoadSource::Auto && FileExists(path, LoadSource::Data)))
+        return engine::AssetBundle::LoadFromFile(GetFullPath(path, LoadSource::Data));
+    if (!FileExists(path, LoadSource::Package)) return nullptr;
+    return engine::AssetBundle::LoadFromFile(PackageBundlePath(path));
+}
+
+std::shared_ptr<engine::AssetBundleCreateRequest> LoadManager::LoadAssetBundleAsync(std::string_view path,
+                                                                                    LoadSource source) {
+    if (path.empty()) {
+        engine::Log::Error("path is empty!");
+        return nullptr;
+    }
+    if (source == LoadSource::Auto) {
+        if (FileExists(path, LoadSource::Data)) {
+            source = LoadSource::Data;
+        } else if (FileExists(path, LoadSource::Package)) {
+            source = LoadSource::Package;
+        } else {
+            engine::Log::Error("file " + GetFullPath(path, LoadSource::Package) + " not exist!");
+            return nullptr;
+        }
+    }
+    std::string standard = StandardizePath(path);
+    // The package may be an archive: its files go through the engine's package
+    // notation rather than a folder path.
+    if (source == LoadSource::Package && !loadFromEditor)
+        return engine::AssetBundle::LoadFromFileAsync(PackageBundlePath(standard));
+    return engine::AssetBundle::LoadFromFileAsync(GetFullPath(standard, source));
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bind/ByteBuffer.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleCreateRequest.h"
 #include "engine/io/Paths.h"
 #include "shell/resources/LoadSource.h"
 #include "shell/resources/TextEncoding.h"
@@ -61,7 +63,18 @@ public:
                                 std::optional<TextEncoding> encoding = std::nullopt);
     static Bytes RemoveBOM(Bytes data);
 
+    // The bundle at once, or null; failures are not logged here (the engine
+    // logs a damaged file). The path is not standardised.
+    static std::shared_ptr<engine::AssetBundle> LoadAssetBundle(std::string_view path, LoadSource source);
+    // A started load, or null after logging "path is empty!" or
+    // "file <package path> not exist!".
+    static std::shared_ptr<engine::AssetBundleCreateRequest> LoadAssetBundleAsync(std::string_view path,
+                                                                                 LoadSource source);
+
 private:
+    // The engine's notation for a file inside the installed package.
+    static std::string PackageBundlePath(std::string_view path);
+
     struct Places {
         engine::Paths paths;
         std::string m_DataPath, m_DataUrl, m_PackageUrl;

@@ -7,6 +7,7 @@
 #include "shell/app/ManagerName.h"
 #include "shell/resources/AssetManager.h"
 #include "shell/resources/BundleManager.h"
+#include "shell/resources/PathText.h"
 #include "shell/resources/ResourceView.h"
 #include "shell/script/LuaManager.h"
 
@@ -14,16 +15,8 @@ namespace {
 
 constexpr std::string_view kBundleSuffix = ".unity3d";
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using pathtext::EndsWith;
+using pathtext::Lower;
 
 std::string SceneBundlePath(std::string_view sceneName) {
     return std::string(ResourceManager::SceneBundleFolder) + std::string(sceneName) + ".unity";

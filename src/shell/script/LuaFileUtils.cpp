@@ -7,27 +7,20 @@
 
 #include "engine/core/Log.h"
 #include "shell/resources/LoadManager.h"
+#include "shell/resources/PathText.h"
 #include "shell/script/LuaConst.h"
 
 namespace {
 
-constexpr std::string_view kLuaSuffix = ".lua";
+using pathtext::EndsWith;
+using pathtext::Lower;
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
+constexpr std::string_view kLuaSuffix = ".lua";
 
 std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string WithoutLuaSuffix(std::string_view name) {

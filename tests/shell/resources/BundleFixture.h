@@ -2,7 +2,9 @@
 // Writes small bundles (and the "data" manifest naming their dependencies)
 // into the package or the writable data folder, and resets the loaders
 // between tests.
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,12 +30,15 @@ protected:
                 bool downloaded = false);
     // The "data" manifest bundle listing every bundle written so far; loads it.
     void WriteManifestAndInit();
-    // Runs frames until `done` holds (at most `limit` frames); false on time-out.
+    // Runs frames until `done` holds; false after five seconds. Frames are
+    // spaced a millisecond apart so the loader thread gets its turn.
     template <class F>
-    bool RunUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
+    bool RunUntil(F done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
             if (done()) return true;
             world.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }

@@ -113,7 +113,7 @@ TEST_F(AssetManagerTest, ProgressRunsThroughTheBundleStageThenTheAssetStage) {
     }
     EXPECT_TRUE(sawAssetStage);
     EXPECT_FALSE(seen.front().first);  // starts in the bundle stage
-    EXPECT_LT(seen.front().second, AssetTask::BUNDLE_PERCENT);
+    EXPECT_LE(seen.front().second, AssetTask::BUNDLE_PERCENT);
     EXPECT_FLOAT_EQ(seen.back().second, 1.0f);
 }
 

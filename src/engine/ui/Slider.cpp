@@ -1,0 +1,72 @@
+#include "engine/ui/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+float Slider::Clamp(float value) const {
+    if (std::isnan(value)) value = min_;
+    // A reversed range (min above max) still clamps between the two ends.
+    float lo = std::min(min_, max_), hi = std::max(min_, max_);
+    value = std::clamp(value, lo, hi);
+    if (wholeNumbers_) value = std::round(value);
+    return value;
+}
+
+void Slider::Apply(float value, bool notify) {
+    float clamped = Clamp(value);
+    bool changed = clamped != value_;
+    value_ = clamped;
+    UpdateFill();
+    if (changed && notify) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValue(float value) { Apply(value, true); }
+void Slider::SetValueWithoutNotify(float value) { Apply(value, false); }
+
+void Slider::SetMinValue(float min) {
+    if (std::isnan(min)) return;
+    min_ = min;
+    Apply(value_, true);
+}
+
+void Slider::SetMaxValue(float max) {
+    if (std::isnan(max)) return;
+    max_ = max;
+    Apply(value_, true);
+}
+
+void Slider::SetWholeNumbers(bool whole) {
+    wholeNumbers_ = whole;
+    Apply(value_, true);
+}
+
+float Slider::NormalizedValue() const {
+    if (max_ == min_) return 0;
+    return (value_ - min_) / (max_ - min_);
+}
+
+void Slider::SetNormalizedValue(float normalized) {
+    if (std::isnan(normalized)) normalized = 0;
+    SetValue(min_ + (max_ - min_) * std::clamp(normalized, 0.0f, 1.0f));
+}
+
+RectTransform* Slider::FillRect() const {
+    SceneObject* o = fillObject.get();
+    return o ? o->GetComponent<RectTransform>() : nullptr;
+}
+
+void Slider::UpdateFill() {
+    RectTransform* fill = FillRect();
+    if (!fill) return;
+    float t = NormalizedValue();
+    switch (direction) {
+        case Direction::LeftToRight: fill->anchorMin.x = 0; fill->anchorMax.x = t; break;
+        case Direction::RightToLeft: fill->anchorMin.x = 1 - t; fill->anchorMax.x = 1; break;
+        case Direction::BottomToTop: fill->anchorMin.y = 0; fill->anchorMax.y = t; break;
+        case Direction::TopToBottom: fill->anchorMin.y = 1 - t; fill->anchorMax.y = 1; break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#pragma once
+// Registers the UI component types (RectTransform, Canvas, Text, Image,
+// Button, Slider) and their template fields. Field names and value forms are
+// listed in docs/ui.md.
+namespace engine {
+
+class ComponentRegistry;
+
+void RegisterUiComponents(ComponentRegistry& registry);
+
+}  // namespace engine
