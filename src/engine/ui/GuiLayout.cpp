@@ -65,27 +65,19 @@ void GuiLayout::BeginArea(const Rect& rect) {
 
 void GuiLayout::EndArea() { Pop(Kind::Area, "EndArea"); }
 
-void GuiLayout::BeginHorizontal() {
+void GuiLayout::BeginSubGroup(Kind kind) {
     Group& parent = Top();
     bool inRow = parent.kind == Kind::Horizontal;
     float gap = parent.any ? Spacing : 0;
+    // Starts where the parent's next control would go and may use the rest of the parent.
     Vector2 start = inRow ? Vector2{parent.cursor.x + gap, parent.area.y} : Vector2{parent.area.x, parent.cursor.y + gap};
     Rect area{start.x, start.y, parent.area.XMax() - start.x, parent.area.YMax() - start.y};
-    groups_.push_back({Kind::Horizontal, area, start, {}, false});
+    groups_.push_back({kind, area, start, {}, false});
 }
 
+void GuiLayout::BeginHorizontal() { BeginSubGroup(Kind::Horizontal); }
 void GuiLayout::EndHorizontal() { Pop(Kind::Horizontal, "EndHorizontal"); }
-
-void GuiLayout::BeginVertical() {
-    Group& parent = Top();
-    bool inRow = parent.kind == Kind::Horizontal;
-    float gap = parent.any ? Spacing : 0;
-    Vector2 start = inRow ? Vector2{parent.cursor.x + gap, parent.area.y} : Vector2{parent.area.x, parent.cursor.y + gap};
-    float width = inRow ? parent.area.XMax() - start.x : parent.area.width;
-    Rect area{start.x, start.y, width, parent.area.YMax() - start.y};
-    groups_.push_back({Kind::Vertical, area, start, {}, false});
-}
-
+void GuiLayout::BeginVertical() { BeginSubGroup(Kind::Vertical); }
 void GuiLayout::EndVertical() { Pop(Kind::Vertical, "EndVertical"); }
 
 Vector2 GuiLayout::BeginScrollView(Vector2 scrollPosition, Options options) {

@@ -71,6 +71,7 @@ private:
         bool any = false;   // a control was placed (spacing goes between controls)
     };
     Group& Top() { return groups_.back(); }
+    void BeginSubGroup(Kind kind);
     void Pop(Kind kind, const char* call);
     void Close(Group& g);
 
