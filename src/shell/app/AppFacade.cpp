@@ -3,6 +3,10 @@
 #include "shell/app/EventManager.h"
 #include "shell/app/GameManager.h"
 #include "shell/app/ManagerName.h"
+#include "shell/net/NetworkManager.h"
+#include "shell/script/LuaManager.h"
+#include "shell/script/SoundManager.h"
+#include "shell/script/TimerManager.h"
 
 bool AppFacade::isShuttingDown = false;
 
@@ -13,6 +17,10 @@ AppFacade& AppFacade::Instance() {
 
 void AppFacade::RegisterManagers() {
     // Registry order; each manager's OnCreate runs before the next is added.
+    AddManager<LuaManager>(ManagerName::Lua);
+    AddManager<NetworkManager>(ManagerName::Network);
+    AddManager<SoundManager>(ManagerName::Sound);
+    AddManager<TimerManager>(ManagerName::Timer);
     AddManager<GameManager>(ManagerName::Game);
     AddManager<EventManager>(ManagerName::Event);
 }
@@ -24,4 +32,8 @@ void AppFacade::StartUp() {
 }
 
 GameManager* AppFacade::gameManager() { return GetManager<GameManager>(ManagerName::Game); }
+LuaManager* AppFacade::luaManager() { return GetManager<LuaManager>(ManagerName::Lua); }
+SoundManager* AppFacade::soundManager() { return GetManager<SoundManager>(ManagerName::Sound); }
+NetworkManager* AppFacade::networkManager() { return GetManager<NetworkManager>(ManagerName::Network); }
 EventManager* AppFacade::eventManager() { return GetManager<EventManager>(ManagerName::Event); }
+TimerManager* AppFacade::timerManager() { return GetManager<TimerManager>(ManagerName::Timer); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/app/ScriptCalls.h"
+
 namespace {
 
 template <class Map, class Key>
@@ -39,7 +41,10 @@ std::size_t CountOf(const Map& map, const Key& id) {
 
 }  // namespace
 
-void EventManager::OnCreate() { mainThreadId = std::this_thread::get_id(); }
+void EventManager::OnCreate() {
+    mainThreadId = std::this_thread::get_id();
+    if (!scriptRelay_) scriptRelay_ = &ScriptCalls::RelayEvent;
+}
 
 void EventManager::RegisterEvent(int id, EventCallback callback) { Append(_eventMap, id, std::move(callback)); }
 void EventManager::RegisterEvent(const std::string& id, EventCallback callback) {

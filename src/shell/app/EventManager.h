@@ -29,8 +29,8 @@ public:
         std::string strId;
         std::any param;
     };
-    // The script relay; set by the script host so that this folder needs no Lua.
-    // Called with the identifier (int or string) and the payload.
+    // The script relay: "EVTM.dispatch" while a Lua state exists (tests may
+    // put their own). Called with the identifier (int or string) and the payload.
     using ScriptRelay = std::function<void(const std::variant<int, std::string>&, const std::any&)>;
 
     std::string_view TypeName() const override { return "EventManager"; }

@@ -3,7 +3,9 @@
 // the script callbacks (skipped silently without a Lua state or a missing
 // function), the script procedure lookup, scene loading and the frame-rate
 // statistics. Kept in one place so the managers themselves stay plain.
+#include <any>
 #include <string>
+#include <variant>
 
 class Ctrl;
 
@@ -19,4 +21,9 @@ public:
     static void ConnectProcedures(Ctrl& ctrl);
 
     static void FeedFrameStatistics(float unscaledDeltaTime);
+
+    // The event hub's relay to "EVTM.dispatch" (host listeners ran first).
+    static void RelayEvent(const std::variant<int, std::string>& id, const std::any& param);
+    // ResourceManager.LoadScene when the resource manager is registered.
+    static void LoadScene(const std::string& name, bool isAdditive);
 };

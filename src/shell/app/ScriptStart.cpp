@@ -1,12 +1,37 @@
 #include "shell/app/ScriptStart.h"
 
-#include "engine/core/Log.h"
+#include "bind/LuaFunction.h"
+#include "engine/io/Environment.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/Facade.h"
+#include "shell/net/NetworkManager.h"
+#include "shell/script/LuaManager.h"
 
-engine::Routine<> ScriptStart::Run(std::string entryFile, Global) {
+namespace {
+// The package id scripts read as "BundleID"; a product setting.
+constexpr const char* kPackageIdSetting = "packageId";
+constexpr const char* kDefaultPackageId = "com.velkaro.orb.wardens";
+}  // namespace
+
+engine::Routine<> ScriptStart::Run(std::string entryFile, Global global) {
     co_await engine::NextFrame{};
-    // The resource manager, the Lua state and the entry file join here as
-    // their subsystems land.
-    engine::Log::Warning("scripts cannot start yet: " + entryFile + " needs the script host");
+    LuaManager* lua = AppFacade::luaManager();
+    if (!lua) throw NullReferenceError("the scripts cannot start: no \"LuaManager\" is registered");
+    lua->InitStart();
+    if (global == Global::BundleID) {
+        std::string id = kDefaultPackageId;
+        if (engine::Environment::HasCurrent())
+            id = engine::Environment::Current().GetSettings().GetString(kPackageIdSetting, kDefaultPackageId);
+        (*lua)["BundleID"] = id;
+    } else {
+        (*lua)["IsTest"] = true;
+    }
+    lua->DoFile(entryFile);
+    bindings::LuaFunction main = lua->lua()->GetFunction("Main");
+    if (main == nullptr) throw NullReferenceError("the global \"Main\" does not hold a function after " + entryFile);
+    main.Call();
 }
 
-void ScriptStart::CloseNetwork() {}
+void ScriptStart::CloseNetwork() {
+    if (auto* nm = AppFacade::networkManager()) nm->CloseAll();
+}
