@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/audio/AudioClip.h"
+
 namespace engine {
 
 AudioClipAsset::AudioClipAsset(std::string name, int channels, int frequency, std::vector<std::int16_t> samples)
@@ -11,6 +13,15 @@ AudioClipAsset::AudioClipAsset(std::string name, int channels, int frequency, st
 
 float AudioClipAsset::LengthSeconds() const {
     return frequency_ > 0 ? static_cast<float>(SampleFrames()) / static_cast<float>(frequency_) : 0.0f;
+}
+
+std::shared_ptr<AudioClip> AudioClipAsset::MakeClip() const {
+    if (IsDestroyed() || samples_.empty()) return nullptr;
+    auto clip = AudioClip::Create(Name(), static_cast<int>(SampleFrames()), channels_, frequency_, false);
+    std::vector<float> data(samples_.size());
+    for (std::size_t i = 0; i < samples_.size(); ++i) data[i] = static_cast<float>(samples_[i]) / 32768.0f;
+    clip->SetData(data, 0);
+    return clip;
 }
 
 std::shared_ptr<AudioClipAsset> AudioClipAsset::Decode(std::string name, std::span<const std::uint8_t> bytes) {

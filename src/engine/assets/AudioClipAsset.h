@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class AudioClip;
+
 class AudioClipAsset : public Asset {
 public:
     static constexpr AssetType kType = AssetType::AudioClip;
@@ -23,6 +25,9 @@ public:
     // Samples per channel.
     std::size_t SampleFrames() const { return channels_ > 0 ? samples_.size() / channels_ : 0; }
     float LengthSeconds() const;
+    // A clip for the audio layer (float samples in [-1, 1]); null once the
+    // asset has been destroyed or when it holds no samples.
+    std::shared_ptr<AudioClip> MakeClip() const;
 
     // Accepts RIFF/WAVE files with 8- or 16-bit PCM; throws
     // std::invalid_argument naming what is wrong.

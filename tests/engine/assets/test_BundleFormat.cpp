@@ -10,6 +10,7 @@
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/assets/Texture.h"
 #include "engine/io/MemoryPackageStore.h"
 #include "testkit/LogCapture.h"
@@ -58,6 +59,11 @@ TEST(BundleFormat, RoundTripKeepsNamesKindsPayloadsAndDependencies) {
     EXPECT_EQ(clip->Channels(), 2);
     EXPECT_EQ(clip->SampleFrames(), 2u);
     EXPECT_EQ(clip->Samples(), (std::vector<std::int16_t>{1, -1, 300, -300}));
+    auto playable = clip->MakeClip();
+    ASSERT_NE(playable, nullptr);
+    EXPECT_EQ(playable->Samples(), 2);
+    EXPECT_EQ(playable->Frequency(), 8000);
+    EXPECT_FLOAT_EQ(playable->Data()[2], 300.0f / 32768.0f);
 
     // Same entry, same object; a kind that does not match finds nothing.
     EXPECT_EQ(bundle->LoadAsset("readme", AssetType::Any), text);
