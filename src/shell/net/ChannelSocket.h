@@ -28,7 +28,9 @@ struct SendBatch {
 
 class ChannelSocket : public std::enable_shared_from_this<ChannelSocket> {
 public:
-    static constexpr std::size_t kReceiveBlock = 1024;
+    // Bytes one receive may take. Larger than a typical frame so that a burst
+    // or a window of echoes costs few completions.
+    static constexpr std::size_t kReceiveBlock = 16384;
     static constexpr int kConnectTimeoutMs = 5000;
 
     ChannelSocket(asio::io_context& io, std::shared_ptr<SocketCommandQueues> queues, std::uint64_t serial);

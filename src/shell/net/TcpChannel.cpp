@@ -1,5 +1,6 @@
 #include "shell/net/TcpChannel.h"
 
+#include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
 #include <cstring>
 #include <stdexcept>

@@ -9,7 +9,6 @@
 // Tick hands every queued frame to one gathered send, so neither direction
 // is limited to one block or one frame per frame. There is still at most one
 // send and one receive outstanding, and frames leave in queue order.
-#include <asio/ip/address.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -27,6 +26,11 @@
 #include "shell/net/FrameHeader.h"
 #include "shell/net/TcpStreamCoDec.h"
 
+// Kept free of asio headers, so that the channel's users (script bindings,
+// the manager) do not compile them.
+namespace asio::ip {
+class address;
+}
 class ChannelSocket;
 class NetIoThread;
 class SocketCommand;

@@ -1,8 +1,9 @@
 #include "shell/script/ShellBindings.h"
 
 #include "bind/BinderRegistry.h"
+#include "shell/net/NetBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
-    (void)reg;
+    AddNetBinders(reg);
 }
