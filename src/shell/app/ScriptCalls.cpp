@@ -4,6 +4,7 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/Ctrl.h"
 #include "shell/app/LuaProc.h"
+#include "shell/resources/ResourceManager.h"
 #include "shell/script/LuaManager.h"
 
 namespace {
@@ -43,4 +44,6 @@ void ScriptCalls::RelayEvent(const std::variant<int, std::string>& id, const std
 
 void ScriptCalls::FeedFrameStatistics(float) {}
 
-void ScriptCalls::LoadScene(const std::string&, bool) {}
+void ScriptCalls::LoadScene(const std::string& name, bool isAdditive) {
+    if (auto* rm = AppFacade::resourceManager()) rm->LoadScene(name, isAdditive);
+}

@@ -5,6 +5,7 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/Facade.h"
 #include "shell/net/NetworkManager.h"
+#include "shell/resources/ResourceManager.h"
 #include "shell/script/LuaManager.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr const char* kDefaultPackageId = "com.velkaro.orb.wardens";
 
 engine::Routine<> ScriptStart::Run(std::string entryFile, Global global) {
     co_await engine::NextFrame{};
+    if (auto* rm = AppFacade::resourceManager()) rm->Initialize("data");
     LuaManager* lua = AppFacade::luaManager();
     if (!lua) throw NullReferenceError("the scripts cannot start: no \"LuaManager\" is registered");
     lua->InitStart();
