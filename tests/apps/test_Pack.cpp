@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/assets/AssetFixtures.h"
+#include "PackComponents.h"
 #include "PackOptions.h"
 #include "Packer.h"
 #include "engine/assets/AssetBundle.h"
@@ -145,6 +146,19 @@ TEST_F(Pack, BaseContentHoldsWhatTheShellNeedsAtStart) {
     EXPECT_TRUE(config["downLoadServerUrl"].get<std::string>().ends_with("/"));
     EXPECT_TRUE(fs::exists(out / "data/res/version.txt"));
     EXPECT_TRUE(fs::exists(out / "data/data"));
+}
+
+TEST_F(Pack, KnowsTheEngineUiComponents) {
+    engine::ComponentRegistry known;
+    PackComponents::Register(known);
+    for (const char* type : {"RectTransform", "Canvas", "Text", "Image", "Button", "Slider"})
+        EXPECT_TRUE(known.Contains(type)) << type;
+    src.Write("assets/Res/Prefab/Login/Loading.prefab",
+              R"({"name": "Loading", "components": [{"type": "Text", "fields": {"nonsense": 1}}]})");
+    Packer packer({src.Path()}, out.Path(), known);
+    auto r = packer.Build();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Errors(r).find("Text has no field \"nonsense\""), std::string::npos) << Errors(r);
 }
 
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
