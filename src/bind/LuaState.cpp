@@ -212,6 +212,9 @@ LuaState::LuaState() : L_(luaL_newstate()) {
     if (L_ == nullptr) throw std::runtime_error("cannot create a Lua state (out of memory)");
     try {
         data_ = std::make_unique<StateData>(L_);
+        // Slot 1 of the main stack holds the protected-call handler for good,
+        // so calls into Lua need not push it each time.
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, data_->tracebackHandler);
         OpenLibraries();
     } catch (...) {
         if (data_) data_->Close();

@@ -7,6 +7,10 @@
 
 namespace bindings {
 
+// Throws the error on top of the stack as LuaException, first cutting the
+// stack back to `keep` values.
+[[noreturn]] void Raise(lua_State* L, int status, bool traced, int keep);
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     StateData* data = StateData::Of(L);
     ProtectedCall(L, data ? data->tracebackHandler : LUA_NOREF, nargs, nresults);
@@ -14,6 +18,12 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
 
 void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults) {
     int funcIdx = lua_gettop(L) - nargs;
+    // The state keeps its handler in slot 1 of the main stack: no push needed.
+    if (handlerRef != LUA_NOREF && funcIdx > 1 && lua_tocfunction(L, 1) == StateData::TracebackFunction()) {
+        int status = lua_pcall(L, nargs, nresults, 1);
+        if (status != 0) Raise(L, status, true, funcIdx - 1);
+        return;
+    }
     int handlerIdx = 0;
     if (handlerRef != LUA_NOREF) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
@@ -25,10 +35,14 @@ void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults) {
         if (handlerIdx) lua_remove(L, handlerIdx);
         return;
     }
+    Raise(L, status, handlerIdx != 0, funcIdx - 1);
+}
+
+void Raise(lua_State* L, int status, bool traced, int keep) {
     std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     std::string traceback;
-    if (StateData* data = StateData::Of(L); data && handlerIdx) traceback = std::move(data->lastTraceback);
-    lua_settop(L, funcIdx - 1);
+    if (StateData* data = StateData::Of(L); data && traced) traceback = std::move(data->lastTraceback);
+    lua_settop(L, keep);
     if (status == LUA_ERRMEM) message = "not enough memory";
     throw LuaException(std::move(message), std::move(traceback));
 }

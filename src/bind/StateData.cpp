@@ -205,6 +205,8 @@ StateData::StateData(lua_State* state) : L(state), token(std::make_shared<StateT
 
 StateData::~StateData() { Close(); }
 
+lua_CFunction StateData::TracebackFunction() { return TracebackHandler; }
+
 void StateData::Close() {
     if (token) token->alive = false;
 }

@@ -37,6 +37,9 @@ public:
     ClassInfo* FindClass(const std::type_info& type) const;
     // Keeps a Callable for the life of the state.
     Callable* Keep(std::unique_ptr<Callable> callable);
+    // The protected-call handler: keeps the traceback in lastTraceback.
+    static lua_CFunction TracebackFunction();
+
     // Marks the state gone for every handle; called before lua_close.
     void Close();
 

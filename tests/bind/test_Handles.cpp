@@ -13,6 +13,7 @@ namespace {
 
 TEST(Handles, FunctionCallsAndResults) {
     bindings::LuaState state;
+    const int top = lua_gettop(state.L());
     state.DoString("function add(a, b) return a + b end; function cat(a, b, c) seen = a .. b .. c end");
     bindings::LuaFunction add = state.GetFunction("add");
     EXPECT_EQ(add.Invoke<int>(2, 40), 42);
@@ -20,11 +21,12 @@ TEST(Handles, FunctionCallsAndResults) {
     EXPECT_EQ(state["seen"].As<std::string>(), "x1y");
     EXPECT_EQ(state.Invoke<int>("add", false, 1, 2), 3);
     // The stack is left as it was.
-    EXPECT_EQ(lua_gettop(state.L()), 0);
+    EXPECT_EQ(lua_gettop(state.L()), top);
 }
 
 TEST(Handles, ScriptErrorsCarryMessageAndTraceback) {
     bindings::LuaState state;
+    const int top = lua_gettop(state.L());
     state.DoString("function inner() error('boom') end\nfunction outer() inner() end", "@game.lua");
     try {
         state.Call("outer", false);
@@ -36,7 +38,7 @@ TEST(Handles, ScriptErrorsCarryMessageAndTraceback) {
         EXPECT_NE(e.Traceback().find("game.lua:2"), std::string::npos) << e.Traceback();
     }
     EXPECT_THROW(state.DoString("this is not lua"), bindings::LuaException);
-    EXPECT_EQ(lua_gettop(state.L()), 0);
+    EXPECT_EQ(lua_gettop(state.L()), top);
     // A host exception thrown inside a bound function arrives as a Lua error, then as LuaException.
     bindings::Class<bindings::LuaState>(state.L(), "Host").Static("Fail", [] { throw std::runtime_error("host failed"); });
     try {
