@@ -5,6 +5,7 @@
 
 #include "AssetFixtures.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleCreateRequest.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AudioClipAsset.h"
 #include "engine/assets/BundleFile.h"
@@ -12,6 +13,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/assets/Texture.h"
+#include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -122,6 +124,17 @@ TEST(BundleFormat, MissingFilesAndPackagePathsResolve) {
     auto bundle = AssetBundle::LoadFromStore(store, "data/ui/a.unity3d");
     ASSERT_NE(bundle, nullptr);
     EXPECT_TRUE(bundle->Contains("icon"));
+
+    // "<application data path>!assets/<relative>" reads through the current package store.
+    auto packaged = std::make_unique<engine::MemoryPackageStore>();
+    packaged->Add("data/ui/b.unity3d", SampleBundle());
+    engine::Environment env(engine::Paths("/pkg", "/data", "/app"), std::move(packaged));
+    engine::Environment::Scope scope(env);
+    auto inPackage = AssetBundle::LoadFromFileAsync("/app!assets/data/ui/b.unity3d")->GetAssetBundle();
+    ASSERT_NE(inPackage, nullptr);
+    EXPECT_EQ(inPackage->Name(), "/app!assets/data/ui/b.unity3d");
+    EXPECT_EQ(AssetBundle::LoadFromFile("/app!assets/data/ui/missing.unity3d"), nullptr);
+    EXPECT_TRUE(log.Contains("/app!assets/data/ui/missing.unity3d not loaded: file not found"));
 }
 
 TEST(BundleFormat, WriterRefusesDuplicateAndEmptyNames) {
