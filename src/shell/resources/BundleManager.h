@@ -44,6 +44,7 @@ public:
     static int cacheCount() { return static_cast<int>(m_Cache.size()); }
     static int taskCount() { return static_cast<int>(m_Taskes.size()); }
     static const std::vector<std::shared_ptr<BundleTask>>& cache() { return m_Cache; }
+    static const std::vector<std::shared_ptr<BundleTask>>& taskes() { return m_Taskes; }
 
 private:
     static void UpdateTaskes();

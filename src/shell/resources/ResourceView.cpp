@@ -4,8 +4,11 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/GuiLayout.h"
 #include "shell/resources/AssetManager.h"
 #include "shell/resources/BundleManager.h"
+#include "shell/resources/ResourceManager.h"
 
 namespace {
 
@@ -51,4 +54,26 @@ std::vector<std::string> ResourceView::DetailLines() {
     return lines;
 }
 
-void ResourceView::OnGui() {}
+void ResourceView::OnGui() {
+    engine::Gui& gui = engine::Gui::Of(GetSceneObject()->GetWorld());
+    engine::Vector2 screen = gui.ScreenSize();
+    engine::Rect panel{100, 0, screen.x - 100, screen.y};
+    gui.color = engine::Color{0, 0, 0, 0.5f};
+    gui.Box(panel);
+    gui.color = engine::Color::White();
+
+    engine::GuiLayout layout(gui);
+    layout.BeginArea(panel);
+    layout.Label(FrameLine(m_DeltaTime));
+    for (const std::string& line : CounterLines()) layout.Label(line);
+    layout.BeginHorizontal();
+    if (layout.Button(DetailButton, {.width = 100, .height = 50})) m_ShowDetail = !m_ShowDetail;
+    if (layout.Button(CollectButton, {.width = 100, .height = 50})) ResourceManager::CollectGarbage();
+    layout.EndHorizontal();
+    if (m_ShowDetail) {
+        m_ScrollPos = layout.BeginScrollView(m_ScrollPos);
+        for (const std::string& line : DetailLines()) layout.Label(line);
+        layout.EndScrollView();
+    }
+    layout.EndArea();
+}

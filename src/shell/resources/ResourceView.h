@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
+#include "engine/ui/GuiStyle.h"
 
 class BundleTask;
 
@@ -30,14 +31,15 @@ public:
 
     bool ShowDetail() const { return m_ShowDetail; }
 
+    static constexpr const char* DetailButton = "显示详细信息";
+    static constexpr const char* CollectButton = "清理资源缓存";
+
 private:
     static void AddDependencies(const BundleTask& bundle, std::string indent, std::vector<std::string>& lines);
 
     float m_DeltaTime = 0;
     engine::Vector2 m_ScrollPos{0, 0};
-    struct FontStyle {
-        float textColor[4] = {1, 1, 1, 1};  // white
-        int fontSize = 14;
-    } m_FontStyle;
+    // White text in size 14; kept for callers, the labels use the default style.
+    engine::GuiStyle m_FontStyle{engine::Color::White(), 14};
     bool m_ShowDetail = false;
 };

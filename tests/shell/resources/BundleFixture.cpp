@@ -15,7 +15,10 @@ BundleFixture::BundleFixture() {
 }
 
 BundleFixture::~BundleFixture() {
-    // Finish what is still in flight so no task outlives the folders.
+    // Let the loader thread finish every read: it reads through the package
+    // store, which goes with this fixture's environment.
+    for (const auto& task : BundleManager::taskes())
+        if (task->request) task->request->RunOrWait();
     BundleManager::UnloadAllAssetBundles(true);
     BundleManager::manifest = nullptr;
     for (int i = 0; i < 3 && AssetManager::taskCount() > 0; ++i) AssetManager::Update();
