@@ -19,12 +19,16 @@ public:
     float length = 1;  // clip length in seconds
     bool loop = false;
     float speed = 1;
+    bool playOnStart = false;  // plays as the object comes alive
 
     void Play();
     void Stop() { playing_ = false; }
     bool IsPlaying() const { return playing_; }
     float Time() const { return time_; }
 
+    void OnStart() override {
+        if (playOnStart) Play();
+    }
     // Advances by the frame's time, firing the events passed.
     void OnFrame() override;
     // Fires the events in (from, to]; exposed for tools that scrub a clip.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <filesystem>
 #include <limits>
+#include <malloc.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,9 @@
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
 #include "shell/app/Facade.h"
+#include "shell/app/ManagerName.h"
+#include "shell/resources/LoadManager.h"
+#include "shell/script/LuaManager.h"
 #include "shell/update/MD5Helper.h"
 
 namespace {
@@ -286,4 +290,13 @@ int Util::GetQualityLevelCount() { return World().Service<engine::QualitySetting
 int Util::GetQualityLevel() { return World().Service<engine::QualitySettings>().Level(); }
 void Util::SetQualityLevel(int level, bool applyExpensiveChanges) {
     World().Service<engine::QualitySettings>().SetLevel(level, applyExpensiveChanges);
+}
+
+std::string Util::DataPath() { return LoadManager::dataPath() + "/"; }
+std::string Util::GetRelativePath() { return LoadManager::dataUrl() + "/"; }
+std::string Util::AppContentPath() { return LoadManager::packagePath() + "/"; }
+
+void Util::ClearMemory() {
+    if (LuaManager* lua = Facade::GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
+    malloc_trim(0);
 }

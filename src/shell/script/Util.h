@@ -76,6 +76,11 @@ public:
     static void ClearChild(engine::Transform* go);
 
     // --- files, logging, device
+    // The writable data folder, the same as a URL, and the package data
+    // folder, each with a trailing "/".
+    static std::string DataPath();
+    static std::string GetRelativePath();
+    static std::string AppContentPath();
     // The whole text of a plain file; "" and one log line when unreadable.
     static std::string GetFileText(const std::string& path);
     // Size in bytes; 0 and one log line when the file is missing.
@@ -88,6 +93,11 @@ public:
     static int GetQualityLevelCount();
     static int GetQualityLevel();
     static void SetQualityLevel(int level, bool applyExpensiveChanges);
+
+    // A full Lua collection when the "LuaManager" exists, then memory the
+    // process no longer uses goes back to the system. (The engine layer has
+    // no pool of unreferenced assets to sweep yet.)
+    static void ClearMemory();
 
     static bool CheckEnvironment() { return true; }
     static int CheckRuntimeFile() { return 0; }

@@ -1,0 +1,18 @@
+#pragma once
+// Adds the core engine's component types that object templates may carry:
+//   Collider              center, size ([x, y, z]), isTrigger (bool)
+//   Renderer              no fields
+//   AnimationEventPlayer  length, speed (numbers), loop (bool), playOnStart
+//                         (bool), events: [{"time", "functionName",
+//                         "int", "float", "string"}] (all but functionName optional)
+namespace engine {
+
+class ComponentRegistry;
+
+class CoreComponents {
+public:
+    CoreComponents() = delete;
+    static void Register(ComponentRegistry& registry);
+};
+
+}  // namespace engine

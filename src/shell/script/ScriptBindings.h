@@ -1,0 +1,9 @@
+#pragma once
+// Script access to the script host's own classes: Util, LuaUtil,
+// BezierUtils, SoundManager (with audio sources and clips), TimerManager and
+// TimerInfo, LuaBehaviour and the property kinds, and the callback relays.
+namespace bindings {
+class BinderRegistry;
+}
+
+void AddScriptBinders(bindings::BinderRegistry& reg);

@@ -1,0 +1,20 @@
+#pragma once
+// Adds the script host's component types, with the fields object templates
+// may set, to a world's component registry:
+//   LuaBehaviour            LuaFilePath, LuaClassName (strings)
+//   Lua*Property            Object: {"name": "...", "value": ...} or null
+//                           (number; string or null; an object path of the
+//                           template; null for textures, which scripts set)
+//   AnimEventCallLua        LuaEventKey (string), active (bool)
+//   UIEvent                 eventName, eventTag (strings)
+//   LifecycleCallback, LifecycleListener, ColliderEnterTrigger,
+//   ColliderLeaveTrigger, ReporterLuaInputMessageReceiver: no fields.
+namespace engine {
+class ComponentRegistry;
+}
+
+class ScriptComponents {
+public:
+    ScriptComponents() = delete;
+    static void Register(engine::ComponentRegistry& registry);
+};
