@@ -98,6 +98,7 @@ void AddNetBinders(bindings::BinderRegistry& reg) {
             .Property("port", &TcpChannel::port)
             .Property("host", &TcpChannel::host)
             .Property("IsConnected", &TcpChannel::IsConnected)
+            .Property("MaxFrameSize", &TcpChannel::MaxFrameSize, &TcpChannel::SetMaxFrameSize)
             .Property("OnConnectFinish", &TcpChannel::OnConnectFinish)
             .Property("OnDisconnect", &TcpChannel::OnDisconnect)
             .Property("OnChannelError", &TcpChannel::OnChannelError)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "engine/io/Environment.h"
 
 NetworkManager::~NetworkManager() { CloseAll(); }
 
@@ -16,6 +17,10 @@ std::shared_ptr<TcpChannel> NetworkManager::CreateChannel(const std::string& hos
                                                           const std::string& tag) {
     if (auto found = Find(tag); found != tcpChannels.end()) return *found;
     auto channel = std::make_shared<TcpChannel>(host, port, tag);
+    if (engine::Environment::HasCurrent()) {
+        channel->SetMaxFrameSize(engine::Environment::Current().GetSettings().GetInt(
+            kMaxFrameSetting, TcpStreamCoDec::kDefaultMaxFrameSize));
+    }
     tcpChannels.push_back(channel);
     return channel;
 }

@@ -13,6 +13,9 @@
 
 class NetworkManager : public Manager {
 public:
+    // Product setting: the longest frame length a server may announce.
+    static constexpr const char* kMaxFrameSetting = "net_max_frame_size";
+
     std::string_view TypeName() const override { return "NetworkManager"; }
     ~NetworkManager() override;
 
@@ -20,7 +23,8 @@ public:
     void OnFrame() override { Tick(); }
     void OnDestroy() override { CloseAll(); }
 
-    // The first channel with the tag, unchanged; else a new STOPPED one.
+    // The first channel with the tag, unchanged; else a new STOPPED one
+    // (with the maximum frame size of the current settings).
     std::shared_ptr<TcpChannel> CreateChannel(const std::string& host, std::int32_t port, const std::string& tag);
     // Null when no channel has the tag.
     std::shared_ptr<TcpChannel> GetChannel(const std::string& tag) const;

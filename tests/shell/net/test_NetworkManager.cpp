@@ -6,6 +6,7 @@
 #include "GameServer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/io/Environment.h"
 #include "shell/net/NetworkManager.h"
 #include "testkit/EngineFixture.h"
 
@@ -99,4 +100,12 @@ TEST_F(NetworkManagerTest, DestroyingTheManagerClosesEveryChannel) {
     engine::Destroy(manager);
     RunFrames(1);
     EXPECT_EQ(channel->State(), ConnectionState::STOPPED);
+}
+
+TEST_F(NetworkManagerTest, NewChannelsTakeTheMaximumFrameSizeFromTheSettings) {
+    EXPECT_EQ(manager->CreateChannel("127.0.0.1", 1, "plain")->MaxFrameSize(), TcpStreamCoDec::kDefaultMaxFrameSize);
+    auto env = engine::Environment::ForDesktop(packageDir.Path(), dataDir.Path());
+    engine::Environment::Scope scope(*env);
+    env->GetSettings().Set(NetworkManager::kMaxFrameSetting, engine::Settings::Value(std::int64_t{4096}));
+    EXPECT_EQ(manager->CreateChannel("127.0.0.1", 1, "small")->MaxFrameSize(), 4096);
 }

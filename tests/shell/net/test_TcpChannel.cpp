@@ -258,21 +258,29 @@ TEST_F(ChannelTest, TwoMessagesInOneBlockArriveInOneTickInOrder) {
 
 TEST_F(ChannelTest, APartialSendContinuesAndItsChunkReturnsOnlyWhenAllIsWritten) {
     GameServerOptions o;
-    o.readDelayMs = 400;  // the server reads nothing at first, so the kernel takes only part
+    o.readDelayMs = 500;  // the server reads nothing at first, so the kernel takes only part
     StartServer(o);
     MakeChannel();
     ConnectAndWait();
-    Bytes big(8 << 20);
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::byte(i * 31 % 253);
-    channel->Send(1, 1, 0, 0, "", 0, 0, 0, 0, 0, big);
-    SendText(2, "after");
-    TickUntil([] { return false; }, 150ms);
-    EXPECT_GE(channel->FramesInFlight(), 1u);  // not all written yet: the chunk is still held
-    ASSERT_TRUE(TickUntil([&] { return received.size() == 2; }, 10s));
+    // More than any socket buffers hold, in frames the channel accepts back.
+    std::vector<Bytes> sent;
+    for (int f = 0; f < 6; ++f) {
+        Bytes big(8 << 20);
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::byte((i * 31 + static_cast<std::size_t>(f)) % 253);
+        channel->Send(1, f, 0, 0, "", 0, 0, 0, 0, 0, big);
+        sent.push_back(std::move(big));
+    }
+    SendText(6, "after");
+    TickUntil([] { return false; }, 200ms);
+    EXPECT_GE(channel->FramesInFlight(), 1u);  // not all written yet: the chunks are still held
+    ASSERT_TRUE(TickUntil([&] { return received.size() == 7; }, 30s));
     EXPECT_EQ(channel->FramesInFlight(), 0u);
-    EXPECT_EQ(received[0].content, big);
-    EXPECT_EQ(received[1].content, Text("after"));
-    EXPECT_EQ(server->FramesReceived(), 2);
+    for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(received[static_cast<std::size_t>(f)].header.MsgID, f);
+        EXPECT_TRUE(received[static_cast<std::size_t>(f)].content == sent[static_cast<std::size_t>(f)]) << "frame " << f;
+    }
+    EXPECT_EQ(received[6].content, Text("after"));
+    EXPECT_EQ(server->FramesReceived(), 7);
 }
 
 TEST_F(ChannelTest, LateCompletionsOfAClosedSocketHaveNoEffect) {
