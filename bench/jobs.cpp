@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,5 +93,10 @@ BENCHMARK(BM_PlainPool_EmptyJobs)->Arg(2)->Arg(4)->Arg(8)->Arg(static_cast<int>(
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchratio::RunWithRatios(argc, argv, {{"BM_ThreadManager_EmptyJobs/real_time", "BM_PlainPool_EmptyJobs/real_time"}});
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t n : {std::size_t{2}, std::size_t{4}, std::size_t{8}, ThreadPool::DefaultWorkerCount()}) {
+        const std::string arg = "/" + std::to_string(n) + "/real_time";
+        pairs.emplace_back("BM_ThreadManager_EmptyJobs" + arg, "BM_PlainPool_EmptyJobs" + arg);
+    }
+    return benchratio::RunWithRatios(argc, argv, pairs);
 }

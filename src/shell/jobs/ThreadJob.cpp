@@ -4,10 +4,7 @@
 
 #include "shell/jobs/ExceptionText.h"
 
-bool ThreadJob::MoveNext() const {
-    std::lock_guard lock(mLock);
-    return !finished;
-}
+bool ThreadJob::MoveNext() const { return !finished.load(std::memory_order_acquire); }
 
 ThreadJob::Result ThreadJob::Current() const {
     std::lock_guard lock(mLock);
@@ -19,7 +16,7 @@ void ThreadJob::Reset() {
     {
         std::lock_guard lock(mLock);
         old = std::move(result);  // freed outside the lock
-        finished = false;
+        finished.store(false, std::memory_order_release);
     }
 }
 
@@ -27,13 +24,13 @@ void ThreadJob::SetResult(std::any value) {
     Result stored = value.has_value() ? std::make_shared<const std::any>(std::move(value)) : nullptr;
     std::lock_guard lock(mLock);
     std::swap(result, stored);
-    finished = true;
+    finished.store(true, std::memory_order_release);
 }
 
 void ThreadJob::SetError(std::exception_ptr e) {
     std::lock_guard lock(mLock);
     error = std::move(e);
-    finished = true;
+    finished.store(true, std::memory_order_release);
 }
 
 std::exception_ptr ThreadJob::Error() const {

@@ -7,6 +7,7 @@
 // The result is shared and immutable once stored, so reading a large buffer
 // does not copy it: ResultAs<std::vector<std::uint8_t>>() hands out the stored one.
 #include <any>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ private:
     const int jobID_;
     mutable std::mutex mLock;  // guards result, finished and error
     Result result;
-    bool finished = false;
+    // Written under mLock; MoveNext reads it without the lock, its
+    // release/acquire pair standing in for the mutex as the barrier that makes
+    // the worker's writes visible to the reader.
+    std::atomic<bool> finished{false};
     std::exception_ptr error;
 };

@@ -12,33 +12,9 @@ ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {}
 
 ThreadManager::~ThreadManager() = default;
 
-std::shared_ptr<ThreadJob> ThreadManager::Submit(Work work) {
-    std::shared_ptr<ThreadJob> job;
-    int id;
-    {
-        std::lock_guard lock(mThreadJobsLock);
-        id = NextThreadJobID();
-        job = std::make_shared<ThreadJob>(id);
-        mThreadJobs[id] = job;
-    }
-    // Queued once the entry exists, so the outcome always finds it; outside
-    // the table lock, which the workers delivering outcomes need.
-    // The work item holds the manager, the id and the work, never the handle.
-    pool_.Post([this, id, work = std::move(work)]() mutable { Run(id, work); });
-    return job;
-}
-
-void ThreadManager::Run(int jobID, Work& work) {
-    std::any value;
-    try {
-        value = work();
-    } catch (...) {
-        std::exception_ptr e = std::current_exception();
-        engine::Log::Error("Job Exception: " + ExceptionText(e));
-        OnErrorCallback(jobID, std::move(e));
-        return;
-    }
-    OnResultCallback(jobID, std::move(value));
+void ThreadManager::Failed(int jobID, std::exception_ptr e) {
+    engine::Log::Error("Job Exception: " + ExceptionText(e));
+    OnErrorCallback(jobID, std::move(e));
 }
 
 void ThreadManager::CancelJob(int jobID) {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
@@ -48,15 +49,24 @@ public:
     template <class F>
         requires std::invocable<std::decay_t<F>&>
     std::shared_ptr<ThreadJob> SetJob(F&& job) {
-        using R = std::invoke_result_t<std::decay_t<F>&>;
-        return Submit(Work([fn = std::forward<F>(job)]() mutable -> std::any {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-                return {};
-            } else {
-                return std::any(fn());
-            }
-        }));
+        std::shared_ptr<ThreadJob> handle;
+        int id;
+        {
+            std::lock_guard lock(mThreadJobsLock);
+            id = NextThreadJobID();
+            handle = std::make_shared<ThreadJob>(id);
+            mThreadJobs.insert_or_assign(id, handle);
+        }
+        // Queued once the entry exists, so the outcome always finds it; outside
+        // the table lock, which the workers delivering outcomes need. The work
+        // item holds the manager, the id and the work, never the handle.
+        try {
+            pool_.Post([this, id, fn = std::forward<F>(job)]() mutable { Run(id, fn); });
+        } catch (...) {
+            CancelJob(id);  // the caller gets the failure, not a handle that never ends
+            throw;
+        }
+        return handle;
     }
 
     // Forgets the job: its work runs to its end and the outcome is dropped, so
@@ -79,12 +89,30 @@ public:
     std::size_t WorkerCount() const { return pool_.WorkerCount(); }
 
 private:
-    std::shared_ptr<ThreadJob> Submit(Work work);
-    void Run(int jobID, Work& work);
+    template <class Fn>
+    void Run(int jobID, Fn& fn) {
+        std::any value;
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
+                fn();
+            } else {
+                value = std::any(fn());
+            }
+        } catch (...) {
+            Failed(jobID, std::current_exception());
+            return;
+        }
+        OnResultCallback(jobID, std::move(value));
+    }
+    // Logs "Job Exception: " with the exception's text, then delivers it.
+    void Failed(int jobID, std::exception_ptr e);
     int NextThreadJobID() { return mNextThreadJobID++; }  // caller holds mThreadJobsLock
 
     mutable SpinLock mThreadJobsLock;
     int mNextThreadJobID = 0;
-    std::unordered_map<int, std::shared_ptr<ThreadJob>> mThreadJobs;
+    // Map nodes come from a pool that only ever serves under mThreadJobsLock,
+    // so a job costs no trip to the general allocator for its entry.
+    std::pmr::unsynchronized_pool_resource nodePool_;
+    std::pmr::unordered_map<int, std::shared_ptr<ThreadJob>> mThreadJobs{&nodePool_};
     ThreadPool pool_;  // last: joined before the map it delivers into goes away
 };

@@ -71,12 +71,13 @@ bool ThreadPool::TryTake(std::size_t self, Task& task) {
 }
 
 bool ThreadPool::SpinForWork() const {
-    auto deadline = std::chrono::steady_clock::now() + kSpinTime;
-    do {
+    // The clock is read every few rounds only: reading it costs more than a round.
+    const auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+    for (unsigned round = 1;; ++round) {
         if (pending_.load(std::memory_order_relaxed) > 0 || stopping_.load(std::memory_order_relaxed)) return true;
         std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+        if (round % 16 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 void ThreadPool::Sleep() {

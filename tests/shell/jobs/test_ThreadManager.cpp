@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "testkit/LogCapture.h"
 #include "shell/jobs/ExceptionText.h"
 #include "shell/jobs/ThreadManager.h"
+#include "shell/jobs/UniqueFunction.h"
 
 using namespace std::chrono_literals;
 
@@ -243,4 +245,40 @@ TEST_F(ThreadJobRoutines, RoutineStaysSuspendedUntilTheJobHasFinished) {
     ASSERT_TRUE(Finishes(*job));
     RunFrames(1);
     EXPECT_EQ(seen, 9);
+}
+
+namespace {
+
+// A callable of a chosen size that keeps `alive` referenced while it exists.
+template <std::size_t N>
+struct Sized {
+    std::shared_ptr<int> alive;
+    std::array<char, N> pad{};
+    int operator()() const { return *alive + static_cast<int>(pad.size()); }
+};
+
+template <std::size_t N>
+void CheckStoredCallable() {
+    auto alive = std::make_shared<int>(1);
+    {
+        UniqueFunction<int()> f(Sized<N>{alive});
+        EXPECT_EQ(alive.use_count(), 2);
+        UniqueFunction<int()> g(std::move(f));
+        EXPECT_FALSE(f);
+        EXPECT_EQ(g(), 1 + static_cast<int>(N));
+        UniqueFunction<int()> h;
+        h = std::move(g);
+        EXPECT_EQ(alive.use_count(), 2) << "moves must neither copy nor drop the callable";
+        h = UniqueFunction<int()>([] { return 0; });
+        EXPECT_EQ(alive.use_count(), 1) << "assignment destroys the old callable";
+        h = Sized<N>{alive};
+    }
+    EXPECT_EQ(alive.use_count(), 1) << "destruction releases the callable once";
+}
+
+}  // namespace
+
+TEST(UniqueFunction, InlineAndHeapCallablesMoveAndDieExactlyOnce) {
+    CheckStoredCallable<8>();    // stored in place
+    CheckStoredCallable<256>();  // too large: on the heap
 }
