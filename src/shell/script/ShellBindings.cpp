@@ -1,11 +1,11 @@
 #include "shell/script/ShellBindings.h"
 
 #include "bind/BinderRegistry.h"
+#include "shell/app/AppBindings.h"
 #include "shell/net/NetBindings.h"
-#include "shell/script/ScriptBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
-    AddScriptBinders(reg);
+    AddAppBinders(reg);
     AddNetBinders(reg);
 }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "bind/LuaState.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/EventManager.h"
+#include "shell/app/GameManager.h"
+#include "shell/script/LuaManager.h"
+
+namespace {
+
+// The managers registered as StartUp does, a live Lua state, and a script.
+class AppScripts : public AppFixture {
+protected:
+    AppScripts() {
+        AppFacade::Instance().RegisterManagers();
+        lua = AppFacade::luaManager();
+        lua->InitStart();
+    }
+    void Run(const std::string& code) { lua->DoString(code, "=test"); }
+    LuaManager* lua = nullptr;
+};
+
+TEST_F(AppScripts, ChangeStateFromScriptsReachesTheScriptProcedureWithItsArguments) {
+    Run(R"(
+        log = {}
+        ProcLogin = {}
+        function ProcLogin.new()
+            local p = { __cname = "ProcLogin" }
+            function p:onBegin(args)
+                log[#log + 1] = "begin " .. args.Length .. " " .. tostring(args[0]) .. " " .. tostring(args[1])
+            end
+            function p:onEnd() log[#log + 1] = "end" end
+            return p    -- no process: skipped without error
+        end
+        AppFacade.gameManager:ChangeState("ProcLogin", {"a", "b"}, 1, "x")
+    )");
+    RunFrames(2);
+    EXPECT_EQ(AppFacade::gameManager()->CurrentStateName(), "ProcLogin");
+    Run(R"(
+        assert(AppFacade.gameManager:CurrentStateName() == "ProcLogin")
+        assert(log[1] == "begin 2 1 x", log[1])
+        assert(AppFacade.Instance ~= nil)
+        assert(AppFacade.isShuttingDown == false)
+        AppFacade.isShuttingDown = true
+    )");
+    EXPECT_TRUE(AppFacade::isShuttingDown);
+    AppFacade::isShuttingDown = false;
+}
+
+TEST_F(AppScripts, ScriptListenersAndTheRelaySeeEveryEventInOrder) {
+    Run(R"(
+        seen = {}
+        EVTM = { dispatch = function(id, p) seen[#seen + 1] = "relay " .. tostring(id) .. " " .. tostring(p) end }
+        local function onEvent(p) seen[#seen + 1] = "listener " .. tostring(p) end
+        local em = AppFacade.eventManager
+        em:RegisterEvent("ping", onEvent)
+        em:RegisterEvent("ping", onEvent)
+        em:DispatchEvent("ping", 5)
+        em:UnregisterEvent("ping", onEvent)
+        em:DispatchEvent("ping", "x")
+        em:DispatchEvent(3, nil)
+        assert(#seen == 6, #seen)
+        assert(seen[1] == "listener 5" and seen[2] == "listener 5" and seen[3] == "relay ping 5", seen[3])
+        assert(seen[4] == "listener x" and seen[5] == "relay ping x")
+        assert(seen[6] == "relay 3 nil", seen[6])
+    )");
+    // A host event reaches the relay after host listeners, with its payload.
+    AppFacade::eventManager()->DispatchEvent(std::string("UNZIP_PROGRESS"), std::any(0.5f));
+    Run(R"(assert(seen[#seen] == "relay UNZIP_PROGRESS 0.5", seen[#seen]))");
+}
+
+TEST_F(AppScripts, ApplicationCallbacksReachScriptsAndMissingOnesAreSkipped) {
+    RunFrames(1);
+    world.SendApplicationPause(true);  // no CSCall_ functions yet: nothing logged
+    EXPECT_EQ(log.Count(engine::LogType::Info, "not exists"), 0);
+    Run(R"(
+        calls = {}
+        function CSCall_OnApplicationPause(p) calls[#calls + 1] = "pause " .. tostring(p) end
+        function CSCall_OnApplicationFocus(f) calls[#calls + 1] = "focus " .. tostring(f) end
+    )");
+    world.SendApplicationPause(false);
+    world.SendApplicationFocus(true);
+    Run(R"(assert(calls[1] == "pause false" and calls[2] == "focus true", table.concat(calls, ",")))");
+}
+
+}  // namespace
