@@ -3,9 +3,11 @@
 #include "bind/BinderRegistry.h"
 #include "shell/app/AppBindings.h"
 #include "shell/net/NetBindings.h"
+#include "shell/script/ScriptBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
     AddAppBinders(reg);
+    AddScriptBinders(reg);
     AddNetBinders(reg);
 }
