@@ -3,6 +3,7 @@
 #include "bind/BinderRegistry.h"
 #include "shell/app/AppBindings.h"
 #include "shell/net/NetBindings.h"
+#include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
@@ -10,4 +11,5 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddAppBinders(reg);
     AddScriptBinders(reg);
     AddNetBinders(reg);
+    AddResourceBinders(reg);
 }
