@@ -19,6 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/EventManager.h"
+#include "shell/jobs/ThreadJob.h"
+#include "shell/jobs/ThreadManager.h"
+#include "shell/resources/LoadManager.h"
 #include "shell/update/MD5Helper.h"
 
 namespace fs = std::filesystem;
@@ -349,4 +354,36 @@ void LuaUnzipHelper::LogRemainFiles(const fs::path& releasePath) {
         if (it->is_regular_file(ec))
             engine::Log::Info(releasePath.string() + " Delete Remain File: " + it->path().string());
     }
+}
+
+LuaUnzipHelper::EventSink LuaUnzipHelper::EventManagerSink() {
+    EventManager* events = AppFacade::eventManager();
+    if (!events) return {};
+    // The event manager queues events raised off the main thread.
+    return [events](std::string_view name, float value) { events->DispatchEvent(std::string(name), std::any(value)); };
+}
+
+std::shared_ptr<ThreadJob> LuaUnzipHelper::StartUnzipJob(std::shared_ptr<std::istream> content,
+                                                        const fs::path& releasePath,
+                                                        ProgressCallback progressCallBack) {
+    ThreadManager* threads = ThreadManager::Registered();
+    if (!threads) throw UnzipError("StartUnzipJob: no ThreadManager is registered");
+    LogRemainFiles(releasePath);
+    return threads->SetJob([content = std::move(content), releasePath, progress = std::move(progressCallBack),
+                            events = EventManagerSink()] {
+        if (!content) throw UnzipError("cannot open archive: no stream");
+        StartUnzipJobSync(*content, releasePath, progress, events);
+    });
+}
+
+std::shared_ptr<ThreadJob> LuaUnzipHelper::StartUnzipThreadJob(std::vector<std::uint8_t> zipContent,
+                                                              const fs::path& releasePath,
+                                                              ProgressCallback progressCallBack) {
+    ThreadManager* threads = ThreadManager::Registered();
+    if (!threads) throw UnzipError("StartUnzipThreadJob: no ThreadManager is registered");
+    return threads->SetJob([zip = std::move(zipContent), releasePath, progress = std::move(progressCallBack),
+                            events = EventManagerSink()] {
+        UnzipBuffer(zip, releasePath, progress, events);
+        CheckConfigMD5(fs::path(LoadManager::configPath()), events);
+    });
 }

@@ -17,10 +17,14 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class ThreadJob;
 
 class UnzipError : public std::runtime_error {
 public:
@@ -66,4 +70,20 @@ public:
     // for every file directly inside it. The files stay; unpacking overwrites
     // those of the same name.
     static void LogRemainFiles(const std::filesystem::path& releasePath);
+
+    // Job forms, run on the registered ThreadManager; progress events reach
+    // main-thread listeners through the event manager. Throws UnzipError
+    // when no ThreadManager is registered.
+    //
+    // Logs the remaining files (LogRemainFiles), then unpacks `content` on a
+    // worker. The stream must not be touched until the job has finished.
+    static std::shared_ptr<ThreadJob> StartUnzipJob(std::shared_ptr<std::istream> content,
+                                                    const std::filesystem::path& releasePath,
+                                                    ProgressCallback progressCallBack = {});
+    // Unpacks the byte array, then checks the MD5 list of LoadManager::configPath().
+    static std::shared_ptr<ThreadJob> StartUnzipThreadJob(std::vector<std::uint8_t> zipContent,
+                                                          const std::filesystem::path& releasePath,
+                                                          ProgressCallback progressCallBack = {});
+    // Dispatches through the event manager registered now (null: none).
+    static EventSink EventManagerSink();
 };
