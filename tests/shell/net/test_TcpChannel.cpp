@@ -257,19 +257,19 @@ TEST_F(ChannelTest, TwoMessagesInOneBlockArriveInOneTickInOrder) {
 }
 
 TEST_F(ChannelTest, APartialSendContinuesAndItsChunkReturnsOnlyWhenAllIsWritten) {
-    GameServerOptions o;
-    o.readDelayMs = 500;  // the server reads nothing at first, so the kernel takes only part
-    StartServer(o);
-    MakeChannel();
-    ConnectAndWait();
     // More than any socket buffers hold, in frames the channel accepts back.
     std::vector<Bytes> sent;
     for (int f = 0; f < 6; ++f) {
         Bytes big(8 << 20);
         for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::byte((i * 31 + static_cast<std::size_t>(f)) % 253);
-        channel->Send(1, f, 0, 0, "", 0, 0, 0, 0, 0, big);
         sent.push_back(std::move(big));
     }
+    GameServerOptions o;
+    o.readDelayMs = 1000;  // the server reads nothing at first, so the kernel takes only part
+    StartServer(o);
+    MakeChannel();
+    ConnectAndWait();
+    for (int f = 0; f < 6; ++f) channel->Send(1, f, 0, 0, "", 0, 0, 0, 0, 0, sent[static_cast<std::size_t>(f)]);
     SendText(6, "after");
     TickUntil([] { return false; }, 200ms);
     EXPECT_GE(channel->FramesInFlight(), 1u);  // not all written yet: the chunks are still held
