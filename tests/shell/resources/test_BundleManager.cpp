@@ -179,6 +179,22 @@ TEST_F(BundleManagerTest, UnloadAllKeepsOrDestroysTakenObjects) {
     }
 }
 
+TEST_F(BundleManagerTest, AMissingDependencyDoesNotStopItsDependent) {
+    Bundle("ui/main.unity3d", {{"main.txt", AssetType::Text, "x"}}, {"gone/missing.unity3d"});
+    WriteManifestAndInit();
+    auto async = BundleManager::LoadAsync("ui/main.unity3d", LoadSource::Auto);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "gone/missing.unity3d not exist!"), 1);
+    ASSERT_TRUE(RunUntil([&] {
+        BundleManager::Update();
+        return async->isDone();
+    }));
+    EXPECT_NE(async->resource(), nullptr);
+    auto deps = std::dynamic_pointer_cast<BundleTask>(async->task)->dependencies;
+    ASSERT_EQ(deps.size(), 1u);
+    EXPECT_TRUE(deps[0]->isDone());
+    EXPECT_EQ(deps[0]->resource(), nullptr);
+}
+
 TEST_F(BundleManagerTest, DamagedBundlesAndCyclicManifestsDoNotCrash) {
     packageDir.Write("data/broken.unity3d", "not a bundle at all");
     Bundle("cycle/a.unity3d", {{"a.txt", AssetType::Text, "a"}}, {"cycle/b.unity3d"});
