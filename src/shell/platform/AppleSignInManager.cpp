@@ -1,0 +1,61 @@
+#include "shell/platform/AppleSignInManager.h"
+
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "shell/platform/PlatformServices.h"
+#include "shell/platform/SignInManager.h"
+
+bool AppleSignInManager::isAppleSinginAvaliable() { return !PlatformServices::Current().IsAndroid(); }
+
+void AppleSignInManager::Register() {
+    if (!isAppleSinginAvaliable()) return;
+    auto channel = std::make_shared<AppleSignInManager>();
+    channel->Init();
+    SignInManager::Add(ChannelName, std::move(channel));
+}
+
+void AppleSignInManager::Init() {
+    isLogging = false;
+    isLoggin = false;
+}
+
+void AppleSignInManager::Login() {
+    if (PlatformServices::Current().IsAndroid()) {
+        isLogging = false;
+        return;
+    }
+    isLogging = true;
+    loginState = 0;
+}
+
+void AppleSignInManager::OnLogin(const std::string& error, const std::string& userId, const std::string& identityToken) {
+    if (error.empty()) {
+        UserID = userId;
+        tokenString = identityToken;
+        isLoggin = true;
+        loginState = 1;
+    }
+    isLogging = false;
+    // The identity token is never logged.
+    engine::Log::Info("Sign in with Apple login has completed. " + userId + " Error " + error + " " +
+                      (error.empty() ? "False" : "True") + " " + error + " " + UserID);
+}
+
+bool AppleSignInManager::hasLogin() { return !PlatformServices::Current().IsAndroid() && isLoggin; }
+
+void AppleSignInManager::Logout() {
+    tokenString.clear();
+    UserID.clear();
+}
+
+void AppleSignInManager::GetUserIDAndToken(std::optional<std::string>& userID, std::optional<std::string>& token) {
+    userID = UserID;
+    token = tokenString;
+}
+
+void AppleSignInManager::GetProfile(std::string& name, std::string& gender, std::optional<std::string>& email) {
+    name.clear();
+    gender.clear();
+    email = std::string();
+}

@@ -1,0 +1,178 @@
+// Sign-in channels behind the registry, and the platform utilities they rely on.
+#include <gtest/gtest.h>
+
+#include "PlatformFixture.h"
+#include "shell/platform/AppleSignInManager.h"
+#include "shell/platform/FacebookManager.h"
+#include "shell/platform/FacebookSdk.h"
+#include "shell/platform/GoogleSignInManager.h"
+
+namespace {
+
+class SignInTest : public PlatformFixture {
+protected:
+    std::optional<std::string> id{"stale"}, token{"stale"};
+};
+
+TEST_F(SignInTest, UnknownChannelsAnswerTheInitialValues) {
+    std::string name = "x", gender = "y";
+    std::optional<std::string> email{"z"};
+    SignInManager::Login("Nope");
+    EXPECT_FALSE(SignInManager::hasSignInAbility("Nope"));
+    EXPECT_FALSE(SignInManager::IsLogging("Nope"));
+    EXPECT_FALSE(SignInManager::hasLogin("Nope"));
+    EXPECT_EQ(SignInManager::LoginResultState("Nope"), 0);
+    SignInManager::GetUserIDAndToken("Nope", id, token);
+    SignInManager::GetProfile("Nope", name, gender, email);
+    EXPECT_EQ(id, std::nullopt);
+    EXPECT_EQ(token, std::nullopt);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(gender, "");
+    EXPECT_EQ(email, std::nullopt);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SignInTest, GoogleCallbackStoresTheResultWithoutLoggingTheToken) {
+    PlatformUtilsSharp utils;  // OnGPlusSignIn before the channel exists does nothing
+    utils.OnGPlusSignIn(R"({"isSuccess":true,"idToken":"secret-id-token","gPlusId":"g1"})");
+    GoogleSignInManager::Register();
+    auto* google = static_cast<GoogleSignInManager*>(SignInManager::Find("GoogleSignIn"));
+    ASSERT_NE(google, nullptr);
+
+    struct Case { const char* json; bool loggedIn; int pref; };
+    const Case cases[] = {
+        {R"({"isSuccess":true,"idToken":"secret-id-token","gPlusId":"g1"})", true, 1},
+        {R"({"isSuccess":false,"idToken":"","gPlusId":""})", false, 0},
+        {"not json", false, 0},
+    };
+    for (const Case& c : cases) {
+        SignInManager::Login("GoogleSignIn");
+        EXPECT_TRUE(SignInManager::IsLogging("GoogleSignIn"));
+        utils.OnGPlusSignIn(c.json);
+        EXPECT_FALSE(SignInManager::IsLogging("GoogleSignIn")) << c.json;
+        EXPECT_EQ(google->IsLoggedIn(), c.loggedIn) << c.json;
+        EXPECT_EQ(env->Prefs().GetInt("G_LOGIN", -1), c.pref) << c.json;
+        EXPECT_EQ(SignInManager::LoginResultState("GoogleSignIn"), 0) << "this path leaves the state alone";
+    }
+    EXPECT_EQ(google->TokenString(), "secret-id-token") << "a failed attempt keeps the old token";
+    EXPECT_TRUE(log.Contains("LoginCallBack{\"gPlusId\":\"g1\",\"isSuccess\":true} Traceback: "));
+    EXPECT_FALSE(log.Contains("secret-id-token"));
+    // Off Android the channel never reports a sign-in, so the registry hands out nothing.
+    SignInManager::GetUserIDAndToken("GoogleSignIn", id, token);
+    EXPECT_EQ(id, std::nullopt);
+}
+
+TEST_F(SignInTest, GoogleOnAndroidAsksTheJavaHelper) {
+    UseAndroid();
+    bool signedIn = true;
+    java->DefineStaticMethod(GoogleSignInManager::JavaClass, "login", [](auto) { return engine::JavaValue(); });
+    java->DefineStaticMethod(GoogleSignInManager::JavaClass, "logout", [&](auto) {
+        signedIn = false;
+        return engine::JavaValue();
+    });
+    java->DefineStaticMethod(GoogleSignInManager::JavaClass, "hasLogined",
+                             [&](auto) { return engine::JavaValue(signedIn); });
+    GoogleSignInManager::Register();
+    SignInManager::Login("GoogleSignIn");
+    EXPECT_EQ(java->CallsTo(GoogleSignInManager::JavaClass, "login").size(), 1u);
+    EXPECT_TRUE(log.Contains("LoginGoogleBack"));
+    PlatformUtilsSharp().OnGPlusSignIn(R"({"isSuccess":true,"idToken":"t","gPlusId":"g"})");
+    SignInManager::GetUserIDAndToken("GoogleSignIn", id, token);
+    EXPECT_EQ(id, "g");
+    EXPECT_EQ(token, "t");
+    SignInManager::Logout("GoogleSignIn");
+    SignInManager::GetUserIDAndToken("GoogleSignIn", id, token);
+    EXPECT_EQ(id, std::nullopt) << "not signed in on the Java side any more";
+    EXPECT_EQ(env->Prefs().GetInt("G_LOGIN", -1), 0);
+}
+
+TEST_F(SignInTest, AppleCompletionSignsInOrReportsTheError) {
+    AppleSignInManager::Register();
+    auto* apple = static_cast<AppleSignInManager*>(SignInManager::Find("AppleSignIn"));
+    ASSERT_NE(apple, nullptr);
+    SignInManager::Login("AppleSignIn");
+    EXPECT_TRUE(SignInManager::IsLogging("AppleSignIn"));
+    apple->OnLogin("user cancelled", "", "");
+    EXPECT_FALSE(SignInManager::IsLogging("AppleSignIn"));
+    EXPECT_FALSE(SignInManager::hasLogin("AppleSignIn"));
+    EXPECT_TRUE(log.Contains("Sign in with Apple login has completed.  Error user cancelled True user cancelled "));
+
+    SignInManager::Login("AppleSignIn");
+    apple->OnLogin("", "apple-user", "identity-token");
+    EXPECT_EQ(SignInManager::LoginResultState("AppleSignIn"), 1);
+    SignInManager::GetUserIDAndToken("AppleSignIn", id, token);
+    EXPECT_EQ(id, "apple-user");
+    EXPECT_EQ(token, "identity-token");
+    EXPECT_FALSE(log.Contains("identity-token"));
+    SignInManager::Logout("AppleSignIn");
+    EXPECT_EQ(apple->TokenString(), "");
+}
+
+TEST_F(SignInTest, FacebookLoginThenNameQuery) {
+    FacebookManager::Register();
+    FacebookSdk& sdk = FacebookSdk::Of(world);
+    EXPECT_EQ(sdk.Activations(), 1) << "initialised at registration";
+    std::string name, gender;
+    std::optional<std::string> email;
+
+    SignInManager::Login("Facebook");
+    ASSERT_TRUE(sdk.LoginPending());
+    EXPECT_EQ(sdk.LastPermissions(), (std::vector<std::string>{"public_profile"}));
+    auto first = static_cast<FacebookManager*>(SignInManager::Find("Facebook"))->CurrentLoginRequest();
+    SignInManager::Login("Facebook");  // still in the dialog: ignored
+    EXPECT_EQ(static_cast<FacebookManager*>(SignInManager::Find("Facebook"))->CurrentLoginRequest(), first);
+
+    sdk.CompleteLogin({false, "", FacebookSdk::AccessToken{"fb-user", "fb-token"}});
+    EXPECT_EQ(SignInManager::LoginResultState("Facebook"), 1);
+    EXPECT_TRUE(SignInManager::IsLogging("Facebook")) << "the name query is still pending";
+    EXPECT_EQ(sdk.LastGraphQuery(), "me?fields=name");
+    EXPECT_EQ(env->Prefs().GetInt("FB_LOGIN", -1), 1);
+    FacebookSdk::GraphResult answer{R"({"name":"Ada","id":"1"})", ""};
+    sdk.CompleteGraph(&answer);
+    EXPECT_FALSE(SignInManager::IsLogging("Facebook"));
+    SignInManager::GetProfile("Facebook", name, gender, email);
+    EXPECT_EQ(name, "Ada");
+    SignInManager::GetUserIDAndToken("Facebook", id, token);
+    EXPECT_EQ(id, "fb-user");
+    EXPECT_EQ(token, "fb-token");
+    EXPECT_FALSE(log.Contains("fb-token"));
+
+    // Logging out keeps the last attempt's state but ends the sign-in.
+    SignInManager::Logout("Facebook");
+    EXPECT_EQ(SignInManager::LoginResultState("Facebook"), 1);
+    EXPECT_FALSE(SignInManager::hasLogin("Facebook"));
+    EXPECT_EQ(env->Prefs().GetInt("FB_LOGIN", -1), 0);
+
+    // A cancelled attempt: state 2 and the preference untouched.
+    SignInManager::Login("Facebook");
+    sdk.CompleteLogin({true, "", std::nullopt});
+    EXPECT_EQ(SignInManager::LoginResultState("Facebook"), 2);
+    EXPECT_EQ(env->Prefs().GetInt("FB_LOGIN", -1), 0);
+    EXPECT_FALSE(SignInManager::IsLogging("Facebook"));
+}
+
+TEST_F(SignInTest, FacebookWithoutItsSdkEndsAtOnce) {
+    FacebookSdk::Of(world).SetInitFails(true);
+    FacebookManager::Register();
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Failed to Initialize the Facebook SDK"), 1);
+    SignInManager::Login("Facebook");
+    EXPECT_FALSE(SignInManager::IsLogging("Facebook"));
+    EXPECT_EQ(SignInManager::LoginResultState("Facebook"), 0);
+    EXPECT_FALSE(FacebookSdk::Of(world).LoginPending());
+}
+
+TEST_F(SignInTest, LanguageTagsAndNotchAnswer) {
+    struct Case { const char* tag; const char* code; };
+    const Case cases[] = {{"zh-Hans-CN", "zh"}, {"zh-TW", "zh-Hant"}, {"pt-BR", "pt"}, {"en", "en"}};
+    for (const Case& c : cases) EXPECT_EQ(PlatformUtilsSharp::MapIosLanguageTag(c.tag), c.code) << c.tag;
+    EXPECT_EQ(PlatformUtilsSharp::GetLocalLanguage(), "en");
+
+    // Asked of the Java side once per run; a failed call caches nothing.
+    EXPECT_THROW(PlatformUtilsSharp::IsNotchDevice(), engine::JavaException);
+    java->DefineStaticMethod(PlatformUtilsSharp::LuaHelperClass, "isLiuhai", [](auto) { return engine::JavaValue(true); });
+    EXPECT_TRUE(PlatformUtilsSharp::IsNotchDevice());
+    EXPECT_TRUE(PlatformUtilsSharp::IsNotchDevice());
+    EXPECT_EQ(java->CallsTo(PlatformUtilsSharp::LuaHelperClass, "isLiuhai").size(), 2u);
+}
+
+}  // namespace
