@@ -2,9 +2,11 @@
 
 #include "bind/BinderRegistry.h"
 #include "shell/app/AppBindings.h"
+#include "shell/jobs/JobsBindings.h"
 #include "shell/net/NetBindings.h"
 #include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
+#include "shell/update/GZipBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
@@ -12,4 +14,6 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddScriptBinders(reg);
     AddNetBinders(reg);
     AddResourceBinders(reg);
+    AddJobsBinders(reg);
+    AddGZipBinders(reg);
 }
