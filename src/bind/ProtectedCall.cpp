@@ -17,13 +17,14 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
 }
 
 void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults) {
-    int funcIdx = lua_gettop(L) - nargs;
-    // The state keeps its handler in slot 1 of the main stack: no push needed.
-    if (handlerRef != LUA_NOREF && funcIdx > 1 && lua_tocfunction(L, 1) == StateData::TracebackFunction()) {
+    // The state keeps its handler in slot 1 of the main stack: no push
+    // needed (each API call counts on this path).
+    if (handlerRef != LUA_NOREF && lua_tocfunction(L, 1) == StateData::TracebackFunction()) {
         int status = lua_pcall(L, nargs, nresults, 1);
-        if (status != 0) Raise(L, status, true, funcIdx - 1);
+        if (status != 0) Raise(L, status, true, lua_gettop(L) - 1);
         return;
     }
+    int funcIdx = lua_gettop(L) - nargs;
     int handlerIdx = 0;
     if (handlerRef != LUA_NOREF) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
