@@ -24,6 +24,7 @@
 #include "shell/script/SoundManager.h"
 #include "shell/script/TimerManager.h"
 #include "shell/script/UIEvent.h"
+#include "shell/script/UITextIdToString.h"
 #include "shell/script/Util.h"
 
 namespace {
@@ -77,6 +78,8 @@ void BindUtil(lua_State* L) {
         .Static("LogWarning", [](const std::string& s) { Util::LogWarning(s); })
         .Static("LogError", [](const std::string& s) { Util::LogError(s); })
         .Static("SwitchLog", &Util::SwitchLog)
+        .StaticProperty("NetAvailable", &Util::NetAvailable)
+        .StaticProperty("IsWifi", &Util::IsWifi)
         .Static("GetQualityLevelCount", &Util::GetQualityLevelCount)
         .Static("GetQualityLevel", &Util::GetQualityLevel)
         .Static("SetQualityLevel", &Util::SetQualityLevel)
@@ -86,7 +89,9 @@ void BindUtil(lua_State* L) {
 
     bindings::Class<LuaUtil>(L, "LuaUtil")
         .Static("SetPosition", &LuaUtil::SetPosition)
-        .Static("SetScale", &LuaUtil::SetScale);
+        .Static("SetScale", &LuaUtil::SetScale)
+        .Static("SetSize", &LuaUtil::SetSize)
+        .Static("GetSize", &LuaUtil::GetSize);
 
     using P3 = Vector3 (*)(float, Vector3, Vector3, Vector3);
     using P4 = Vector3 (*)(float, Vector3, Vector3, Vector3, Vector3);
@@ -221,6 +226,10 @@ void BindComponents(lua_State* L) {
         .Property("eventName", &UIEvent::eventName)
         .Property("eventTag", &UIEvent::eventTag)
         .Method("eventHandler", &UIEvent::eventHandler);
+    bindings::Class<UITextIdToString>(L, "UITextIdToString")
+        .Base<engine::Component>()
+        .Property("textId", &UITextIdToString::textId)
+        .Method("SetText", &UITextIdToString::SetText);
     bindings::Class<ReporterLuaInputMessageReceiver>(L, "ReporterLuaInputMessageReceiver")
         .Base<engine::Component>()
         .Method("OnDoLua", &ReporterLuaInputMessageReceiver::OnDoLua);

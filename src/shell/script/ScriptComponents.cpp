@@ -17,6 +17,7 @@
 #include "shell/script/LuaTextureProperty.h"
 #include "shell/script/ReporterLuaInputMessageReceiver.h"
 #include "shell/script/UIEvent.h"
+#include "shell/script/UITextIdToString.h"
 
 namespace {
 
@@ -100,6 +101,11 @@ void ScriptComponents::Register(engine::ComponentRegistry& registry) {
     StringField(ui, "eventName", &UIEvent::eventName);
     StringField(ui, "eventTag", &UIEvent::eventTag);
 
+    registry.Register<UITextIdToString>("UITextIdToString").fields["textId"] =
+        [](engine::Component& c, const json& v, const Context&) {
+            if (!v.is_number_integer()) throw std::invalid_argument("expected an integer");
+            static_cast<UITextIdToString&>(c).textId = v.get<std::int32_t>();
+        };
     registry.Register<LifecycleCallback>("LifecycleCallback");
     registry.Register<LifecycleListener>("LifecycleListener");
     registry.Register<ColliderEnterTrigger>("ColliderEnterTrigger");

@@ -7,6 +7,7 @@
 //                           template; null for textures, which scripts set)
 //   AnimEventCallLua        LuaEventKey (string), active (bool)
 //   UIEvent                 eventName, eventTag (strings)
+//   UITextIdToString        textId (integer)
 //   LifecycleCallback, LifecycleListener, ColliderEnterTrigger,
 //   ColliderLeaveTrigger, ReporterLuaInputMessageReceiver: no fields.
 namespace engine {

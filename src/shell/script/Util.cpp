@@ -21,6 +21,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "engine/net/Reachability.h"
 #include "shell/app/Facade.h"
 #include "shell/app/ManagerName.h"
 #include "shell/resources/LoadManager.h"
@@ -285,6 +286,11 @@ void Util::Log(std::string_view str) { engine::Log::Info(str); }
 void Util::LogWarning(std::string_view str) { engine::Log::Warning(str); }
 void Util::LogError(std::string_view str) { engine::Log::Error(str); }
 void Util::SwitchLog(bool on) { engine::Log::SetEnabled(on); }
+
+bool Util::NetAvailable() { return engine::Reachability::Current() != engine::NetworkReachability::NotReachable; }
+bool Util::IsWifi() {
+    return engine::Reachability::Current() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
 
 int Util::GetQualityLevelCount() { return World().Service<engine::QualitySettings>().Count(); }
 int Util::GetQualityLevel() { return World().Service<engine::QualitySettings>().Level(); }

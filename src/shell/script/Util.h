@@ -89,6 +89,9 @@ public:
     static void LogWarning(std::string_view str);
     static void LogError(std::string_view str);
     static void SwitchLog(bool on);
+    // From the device's network reachability (the "network" setting on a desktop).
+    static bool NetAvailable();
+    static bool IsWifi();
 
     static int GetQualityLevelCount();
     static int GetQualityLevel();

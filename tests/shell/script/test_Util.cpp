@@ -6,11 +6,13 @@
 #include <limits>
 #include <regex>
 #include <set>
+#include <tuple>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
+#include "engine/ui/RectTransform.h"
 #include "shell/app/Facade.h"
 #include "shell/script/BezierUtils.h"
 #include "shell/script/LuaUtil.h"
@@ -251,6 +253,31 @@ TEST_F(UtilWorld, FilesAndPlacement) {
     EXPECT_EQ(o->GetTransform()->localPosition, (Vector3{1, 2, 3}));
     EXPECT_EQ(o->GetTransform()->localScale, (Vector3{2, 2, 0.5f}));
     LuaUtil::SetPosition(nullptr, 1, 1, 1);
+}
+
+TEST_F(UtilWorld, RectSizesAreSetAndShownInTheShortestFloatForm) {
+    auto* o = world.CreateSceneObject("o");
+    EXPECT_EQ(LuaUtil::GetSize(o), "");  // no rect transform
+    o->AddComponent<engine::RectTransform>();
+    const std::vector<std::tuple<float, float, std::string>> cases = {
+        {120, 48.5f, "120,48.5"}, {0.1f, -3, "0.1,-3"}, {1e-5f, 1e7f, "1E-05,1E+07"}, {1.0f / 3, 0, "0.33333334,0"}};
+    for (const auto& [w, h, text] : cases) {
+        LuaUtil::SetSize(o, w, h);
+        EXPECT_EQ(LuaUtil::GetSize(o), text);
+    }
+    LuaUtil::SetSize(nullptr, 1, 1);
+}
+
+TEST(UtilDevice, ReachabilityFollowsTheNetworkSetting) {
+    engine::Environment env(engine::Paths{}, std::make_unique<engine::MemoryPackageStore>());
+    engine::Environment::Scope scope(env);
+    const std::vector<std::tuple<const char*, bool, bool>> cases = {
+        {"wifi", true, true}, {"mobile", true, false}, {"none", false, false}};
+    for (const auto& [setting, available, wifi] : cases) {
+        env.GetSettings().Set("network", setting);
+        EXPECT_EQ(Util::NetAvailable(), available) << setting;
+        EXPECT_EQ(Util::IsWifi(), wifi) << setting;
+    }
 }
 
 TEST(UtilLog, SwitchLogSilencesEveryLevel) {
