@@ -1,6 +1,7 @@
 #include "shell/net/ChannelSocket.h"
 
 #include <algorithm>
+#include <bit>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <chrono>
@@ -19,6 +20,7 @@ bool ClosedUnderUs(const std::error_code& ec) {
 }
 
 constexpr std::size_t kMaxGather = 64;  // buffers per write call
+constexpr std::size_t kSmallestBlockChunk = 256;
 
 }  // namespace
 
@@ -98,7 +100,10 @@ void ChannelSocket::Receive() {
         if (!ec && n > 0) {
             SocketCommandQueues::Record r = self->queues_->Take();
             try {
-                r->Data = BytesAllocator::Shared().GetOwned(static_cast<std::int64_t>(n));
+                // Block sizes follow the timing of the stream, not the traffic;
+                // a few size classes keep the pool from fragmenting on them.
+                const std::size_t size = std::bit_ceil(std::max<std::size_t>(n, kSmallestBlockChunk));
+                r->Data = BytesAllocator::Shared().GetOwned(static_cast<std::int64_t>(size));
             } catch (const std::exception&) {
                 r->DataType = T::RECEIVE_EXCEPTION;
                 r->ConnectSocket = self->serial_;
@@ -107,6 +112,7 @@ void ChannelSocket::Receive() {
                 return;
             }
             std::memcpy(r->Data.Data(), self->recvBuff_.data(), n);
+            r->DataLength = static_cast<std::int32_t>(n);
             r->DataType = T::RECEIVE_DATA;
             r->ConnectSocket = self->serial_;
             self->queues_->Post(std::move(r));

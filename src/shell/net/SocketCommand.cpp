@@ -6,6 +6,7 @@ void SocketCommand::Dispose() {
     DataType = Type::NOP;
     ConnectSocket = 0;
     Data.Reset();
+    DataLength = 0;
     SendBytesNum = 0;
     Exception.clear();
 }

@@ -22,7 +22,8 @@ public:
 
     Type DataType = Type::NOP;
     std::uint64_t ConnectSocket = 0;  // serial of the socket the event belongs to (0: none)
-    OwnedChunk Data;                  // RECEIVE_DATA: the received bytes
+    OwnedChunk Data;                  // RECEIVE_DATA: the received bytes, at its front
+    std::int32_t DataLength = 0;      // RECEIVE_DATA: how many bytes of Data were received
     std::int64_t SendBytesNum = 0;    // SEND_DATA: bytes written
     std::error_code Exception;        // SEND_EXCEPTION, RECEIVE_EXCEPTION
 

@@ -159,7 +159,7 @@ void TcpChannel::Handle(SocketCommand& r) {
             if (!current) return;  // the chunk goes back with the record
             bool ok;
             try {
-                ok = _streamCoDec->Decode(r.Data.Chunk());
+                ok = _streamCoDec->Decode(std::span<const std::byte>(r.Data.Span().first(static_cast<std::size_t>(r.DataLength))));
             } catch (const std::exception& e) {  // the pool refused a buffer
                 FailConnection(std::string("Tcp Protocol Error: ") + e.what());
                 return;

@@ -321,18 +321,33 @@ TEST_F(ChannelTest, SteadyEchoTrafficAllocatesNothingNew) {
     MakeChannel();
     ConnectAndWait();
     const std::size_t sizes[] = {10, 100, 1000, 3000, 40};
+    constexpr int kWindow = 16;
     auto echo = [&](int count) {
         received.clear();
         int sent = 0;
         return TickUntil([&] {
-            while (sent < count && sent - static_cast<int>(received.size()) < 64) {
+            while (sent < count && sent - static_cast<int>(received.size()) < kWindow) {
                 channel->Send(0, sent, 0, 0, "steady", 0, 0, 0, 0, 0, Bytes(sizes[sent % 5]));
                 ++sent;
             }
             return static_cast<int>(received.size()) == count;
         }, 60s);
     };
-    ASSERT_TRUE(echo(500));  // warm-up
+    // Warm-up: one message longer than any later block plus a partial
+    // frame, so the split buffer has grown as far as it ever will; then the
+    // worst case of a main thread that stalls while a whole window of
+    // echoes piles up in received blocks.
+    received.clear();
+    channel->Send(0, -1, 0, 0, "steady", 0, 0, 0, 0, 0, Bytes(40000));
+    ASSERT_TRUE(TickUntil([&] { return received.size() == 1; }));
+    for (int stall = 0; stall < 3; ++stall) {
+        received.clear();
+        for (int i = 0; i < kWindow; ++i) channel->Send(0, i, 0, 0, "steady", 0, 0, 0, 0, 0, Bytes(sizes[i % 5]));
+        channel->Tick(0);
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(TickUntil([&] { return received.size() == kWindow; }));
+    }
+    ASSERT_TRUE(echo(3000));
     const auto allocated = BytesAllocator::AllocBytesNum();
     ASSERT_TRUE(echo(10000));
     EXPECT_EQ(BytesAllocator::AllocBytesNum(), allocated);
