@@ -54,6 +54,26 @@ void BM_Inserts_DatabaseManager(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
+// The batched form the docs recommend: all inserts as one statement text in one job.
+void BM_Inserts_OneJob(benchmark::State& state) {
+    engine::World world;
+    auto* go = world.CreateSceneObject("GameManager");
+    go->AddComponent<ThreadManager>();
+    auto* manager = go->AddComponent<DatabaseManager>();
+    std::string script = "BEGIN;";
+    for (int i = 0; i < kInserts; ++i) script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row');";
+    script += "COMMIT;";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_shared<SqliteDatabase>(FreshFile("batch.db"));
+        db->ExecuteNonQuery("CREATE TABLE t(id INTEGER, name TEXT)");
+        state.ResumeTiming();
+        auto job = manager->StartExecuteNonQuery(db, script);
+        while (job->MoveNext() || manager->CurrentJob()) world.Step();
+    }
+    state.SetItemsProcessed(state.iterations() * kInserts);
+}
+
 void BM_Inserts_DirectSqlite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,11 +100,13 @@ void BM_Inserts_DirectSqlite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Inserts_DatabaseManager)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Inserts_OneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Inserts_DirectSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return benchratio::RunWithRatios(argc, argv,
-                                     {{"BM_Inserts_DatabaseManager/real_time", "BM_Inserts_DirectSqlite/real_time"}});
+                                     {{"BM_Inserts_DatabaseManager/real_time", "BM_Inserts_DirectSqlite/real_time"},
+                                      {"BM_Inserts_OneJob/real_time", "BM_Inserts_DirectSqlite/real_time"}});
 }

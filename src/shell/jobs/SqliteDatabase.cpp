@@ -59,12 +59,13 @@ int Bind(sqlite3_stmt* s, int index, const DataValue& value) {
 }
 
 // Whether the text holds a statement (not just white space and comments).
-// Preparing runs nothing; a text that fails to prepare counts as one.
+// Preparing runs nothing; a text that fails to prepare counts as one. The
+// text must be terminated at `end`.
 bool HoldsStatement(sqlite3* db, const char* cursor, const char* end) {
     while (cursor < end) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db, cursor, static_cast<int>(end - cursor), &raw, &tail);
+        int rc = sqlite3_prepare_v2(db, cursor, static_cast<int>(end - cursor) + 1, &raw, &tail);
         Statement stmt(raw);
         if (rc != SQLITE_OK || stmt) return true;
         cursor = tail;
@@ -106,8 +107,12 @@ void SqliteDatabase::Fail(int code, std::string_view context) const {
 SqliteDatabase::Outcome SqliteDatabase::Run(std::string_view sql, const std::vector<DataValue>* params) {
     std::lock_guard lock(lock_);
     Outcome out;
-    const char* cursor = sql.data();
-    const char* end = sql.data() + sql.size();
+    // A terminated copy, passed with its terminator counted: given an
+    // unterminated length, SQLite copies the whole remaining text for every
+    // statement, which makes a long script quadratic.
+    const std::string text0(sql);
+    const char* cursor = text0.c_str();
+    const char* end = cursor + text0.size();
     bool ranOne = false;
     // Counted as a difference so that statements that change no rows (DDL,
     // queries) add nothing, rather than repeating the last DML's count.
@@ -115,7 +120,7 @@ SqliteDatabase::Outcome SqliteDatabase::Run(std::string_view sql, const std::vec
     while (cursor < end) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db_.get(), cursor, static_cast<int>(end - cursor), &raw, &tail);
+        int rc = sqlite3_prepare_v2(db_.get(), cursor, static_cast<int>(end - cursor) + 1, &raw, &tail);
         Statement stmt(raw);
         std::string_view text(cursor, static_cast<std::size_t>(tail - cursor));
         if (rc != SQLITE_OK) Fail(rc, text);
