@@ -2,29 +2,35 @@
 
 #include <stdexcept>
 
+#include "bind/ProtectedCall.h"
 #include "bind/StateData.h"
 
 namespace bindings {
 
+// Both walk the path with lua_gettable/lua_settable (metamethods honoured)
+// and hold no heap object, so an error raised on the way skips nothing.
 void SetGlobalPath(lua_State* L, std::string_view path) {
     // value
     lua_pushvalue(L, LUA_GLOBALSINDEX);  // value, t
     std::size_t start = 0;
     for (std::size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.', start)) {
-        std::string part(path.substr(start, dot - start));
-        lua_getfield(L, -1, part.c_str());
-        if (!lua_istable(L, -1)) {
+        lua_pushlstring(L, path.data() + start, dot - start);
+        lua_pushvalue(L, -1);
+        lua_gettable(L, -3);  // value, t, key, t[key]
+        if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
             lua_newtable(L);
-            lua_pushvalue(L, -1);
-            lua_setfield(L, -3, part.c_str());
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -2);
+            lua_settable(L, -5);  // t[key] = {}
         }
-        lua_remove(L, -2);
+        lua_remove(L, -2);  // value, t, next
+        lua_remove(L, -2);  // value, next
         start = dot + 1;
     }
-    std::string last(path.substr(start));
-    lua_pushvalue(L, -2);
-    lua_setfield(L, -2, last.c_str());
+    lua_pushlstring(L, path.data() + start, path.size() - start);
+    lua_pushvalue(L, -3);
+    lua_settable(L, -3);
     lua_pop(L, 2);
 }
 
@@ -33,17 +39,52 @@ void GetGlobalPath(lua_State* L, std::string_view path) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = path.find('.', start);
-        std::string part(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (!lua_istable(L, -1)) {
+        std::size_t end = dot == std::string_view::npos ? path.size() : dot;
+        if (!lua_istable(L, -1) && lua_type(L, -1) != LUA_TUSERDATA) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        lua_getfield(L, -1, part.c_str());
+        lua_pushlstring(L, path.data() + start, end - start);
+        lua_gettable(L, -2);
         lua_remove(L, -2);
         if (dot == std::string_view::npos) return;
         start = dot + 1;
     }
+}
+
+namespace {
+
+// Stack: path (string) -> value.
+int GetInProtected(lua_State* L) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    GetGlobalPath(L, std::string_view(s, n));
+    return 1;
+}
+// Stack: path, value.
+int SetInProtected(lua_State* L) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    SetGlobalPath(L, std::string_view(s, n));
+    return 0;
+}
+
+}  // namespace
+
+void GetGlobalPathProtected(lua_State* L, std::string_view path) {
+    lua_pushcfunction(L, GetInProtected);
+    lua_pushlstring(L, path.data(), path.size());
+    ProtectedCall(L, 1, 1);
+}
+
+void SetGlobalPathProtected(lua_State* L, std::string_view path) {
+    // value -> fn, path, value
+    lua_pushcfunction(L, SetInProtected);
+    lua_pushlstring(L, path.data(), path.size());
+    lua_pushvalue(L, -3);
+    lua_remove(L, -4);
+    ProtectedCall(L, 2, 0);
 }
 
 ClassBuilder::ClassBuilder(lua_State* L, const std::type_info& type, std::string_view name)

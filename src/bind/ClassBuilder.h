@@ -47,5 +47,9 @@ private:
 void SetGlobalPath(lua_State* L, std::string_view path);
 // Pushes the value at the dotted global path (nil when any step is missing).
 void GetGlobalPath(lua_State* L, std::string_view path);
+// The same from host code: inside a protected call, so an error raised by a
+// metamethod on the way arrives as LuaException (the value is popped then).
+void GetGlobalPathProtected(lua_State* L, std::string_view path);
+void SetGlobalPathProtected(lua_State* L, std::string_view path);
 
 }  // namespace bindings

@@ -18,14 +18,14 @@ public:
     GlobalSlot& operator=(T&& value) {
         StackGuard guard(L_);
         bindings::Push(L_, std::forward<T>(value));
-        SetGlobalPath(L_, path_);
+        SetGlobalPathProtected(L_, path_);
         return *this;
     }
     // The value converted to T; T{} when it is nil (or a step of the path is missing).
     template <class T>
     T As() const {
         StackGuard guard(L_);
-        GetGlobalPath(L_, path_);
+        GetGlobalPathProtected(L_, path_);
         struct PopOne {
             lua_State* L;
             ~PopOne() { lua_pop(L, 1); }

@@ -332,7 +332,7 @@ LuaRef LuaState::Require(const std::string& name) {
 
 LuaFunction LuaState::GetFunction(std::string_view path) const {
     StackGuard guard(L_);
-    GetGlobalPath(L_, path);
+    GetGlobalPathProtected(L_, path);
     LuaFunction f = lua_isfunction(L_, -1) ? LuaFunction(L_, -1) : LuaFunction();
     lua_pop(L_, 1);
     return f;
@@ -340,7 +340,7 @@ LuaFunction LuaState::GetFunction(std::string_view path) const {
 
 LuaTable LuaState::GetTable(std::string_view path) const {
     StackGuard guard(L_);
-    GetGlobalPath(L_, path);
+    GetGlobalPathProtected(L_, path);
     LuaTable t = lua_istable(L_, -1) ? LuaTable(L_, -1) : LuaTable();
     lua_pop(L_, 1);
     return t;

@@ -96,4 +96,22 @@ TEST(Handles, MissingFunctionIsLoggedOnlyWhenAsked) {
     EXPECT_EQ(state["got"].As<std::string>(), "e1");
 }
 
+TEST(Handles, GlobalPathsHonourMetamethodsAndReportTheirErrors) {
+    bindings::LuaState state;
+    int setting = 1;
+    bindings::Class<bindings::LuaState>(state.L(), "Conf")
+        .StaticProperty("value", [&setting] { return setting; }, [&setting](int v) { setting = v; })
+        .StaticProperty("broken", []() -> int { throw std::runtime_error("getter failed"); });
+    state["Conf.value"] = 5;  // through the class table's setter
+    EXPECT_EQ(setting, 5);
+    EXPECT_EQ(state["Conf.value"].As<int>(), 5);
+    state["A.b.c"] = "deep";  // tables made on the way
+    EXPECT_EQ(state["A.b.c"].As<std::string>(), "deep");
+    EXPECT_TRUE(state["A.x.y"].IsNil());
+    const int top = lua_gettop(state.L());
+    EXPECT_THROW(state["Conf.broken"].As<int>(), bindings::LuaException);
+    EXPECT_THROW(state.GetFunction("Conf.broken.f"), bindings::LuaException);
+    EXPECT_EQ(lua_gettop(state.L()), top);
+}
+
 }  // namespace

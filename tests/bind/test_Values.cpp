@@ -81,6 +81,26 @@ TEST_F(ValuesTest, HostByteArraysAreArrayObjectsAndParametersTakeEither) {
     EXPECT_NE(state["outOfRange"].As<std::string>().find("out of range"), std::string::npos);
 }
 
+TEST_F(ValuesTest, ObjectArraysHoldTheObjects) {
+    struct Item {
+        int n = 0;
+    };
+    lua_State* L = state.L();
+    bindings::Class<Item>(L, "Item").Property("n", &Item::n);
+    auto a = std::make_shared<Item>(), b = std::make_shared<Item>();
+    a->n = 1;
+    b->n = 2;
+    state["items"] = std::vector<std::shared_ptr<Item>>{a, b};
+    state["a"] = a;
+    state.DoString("len = items.Length; sum = items[0].n + items[1].n; same = rawequal(items[0], a)");
+    EXPECT_EQ(state["len"].As<int>(), 2);
+    EXPECT_EQ(state["sum"].As<int>(), 3);
+    EXPECT_TRUE(state["same"].As<bool>());
+    auto back = state["items"].As<std::vector<std::shared_ptr<Item>>>();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1], b);
+}
+
 TEST_F(ValuesTest, HostListsAreSharedBothWays) {
     auto list = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"a"});
     lua_State* L = state.L();
