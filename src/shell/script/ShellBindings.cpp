@@ -4,6 +4,7 @@
 #include "shell/app/AppBindings.h"
 #include "shell/jobs/JobsBindings.h"
 #include "shell/net/NetBindings.h"
+#include "shell/platform/PlatformBindings.h"
 #include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/update/GZipBindings.h"
@@ -16,4 +17,5 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddResourceBinders(reg);
     AddJobsBinders(reg);
     AddGZipBinders(reg);
+    AddPlatformBinders(reg);
 }
