@@ -30,15 +30,21 @@ bool FindMember(lua_State* L, const ClassInfo& cls, int ClassInfo::*table, int k
     return false;
 }
 
+// The host array that is argument 1, or nullptr when it is released.
+HostArray* ArrayAt(lua_State* L, const ClassInfo& cls) {
+    Box* box = ToBox(L, 1);
+    if (box == nullptr || !box->Alive()) return nullptr;
+    return static_cast<HostArray*>(cls.CastTo(box->ptr, typeid(HostArray)));
+}
+
 // Methods are found by the Lua-side __index (fast, JIT-friendly); this runs
 // for everything else: host array elements, properties, bases' methods.
 // Upvalue 1: the ClassInfo. Stack: self, key.
 int IndexFallback(lua_State* L) {
     auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (cls->array && lua_type(L, 2) == LUA_TNUMBER) {
-        Box* box = ToBox(L, 1);
-        if (box == nullptr || !box->Alive()) return luaL_error(L, "attempt to index a released array");
-        auto* array = static_cast<HostArray*>(box->ptr);
+        HostArray* array = ArrayAt(L, *cls);
+        if (array == nullptr) return luaL_error(L, "attempt to index a released array");
         double index = lua_tonumber(L, 2);
         if (!array->PushAt(L, index)) {
             return luaL_error(L, "index %d out of range (Length %d)", static_cast<int>(index),
@@ -68,9 +74,8 @@ int IndexFallback(lua_State* L) {
 int NewIndex(lua_State* L) {
     auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (cls->array && lua_type(L, 2) == LUA_TNUMBER) {
-        Box* box = ToBox(L, 1);
-        if (box == nullptr || !box->Alive()) return luaL_error(L, "attempt to index a released array");
-        auto* array = static_cast<HostArray*>(box->ptr);
+        HostArray* array = ArrayAt(L, *cls);
+        if (array == nullptr) return luaL_error(L, "attempt to index a released array");
         double index = lua_tonumber(L, 2);
         // The element conversion may throw: raise only after the catch.
         int status = 0;
