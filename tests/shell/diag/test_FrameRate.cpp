@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/Gui.h"
+#include "shell/diag/DiagComponents.h"
 #include "shell/diag/FPSCalculator.h"
 #include "shell/diag/ShowFPS.h"
 #include "shell/jobs/BytesAllocator.h"
@@ -76,7 +77,12 @@ TEST_F(ShowFPSTest, DrawsTheMedianAndThePoolSizeInGreen) {
     long long pool = BytesAllocator::AllocBytesNum();
     ASSERT_GT(pool, 0);
 
-    world.CreateSceneObject("overlay")->AddComponent<ShowFPS>();
+    // Placed the way a template places it.
+    DiagComponents::Register(world.Components());
+    struct NoObjects : engine::FieldContext {
+        engine::SceneObject* ResolveObject(std::string_view) const override { return nullptr; }
+    } ctx;
+    world.Components().Instantiate(*world.CreateSceneObject("overlay"), "ShowFPS", {}, ctx);
     RunFrames(1);
     const auto& records = engine::Gui::Of(world).Records();
     ASSERT_EQ(records.size(), 2u);

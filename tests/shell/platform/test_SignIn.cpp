@@ -6,6 +6,7 @@
 #include "shell/platform/FacebookManager.h"
 #include "shell/platform/FacebookSdk.h"
 #include "shell/platform/GoogleSignInManager.h"
+#include "shell/platform/PlatformComponents.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ TEST_F(SignInTest, UnknownChannelsAnswerTheInitialValues) {
 }
 
 TEST_F(SignInTest, GoogleCallbackStoresTheResultWithoutLoggingTheToken) {
-    PlatformUtilsSharp utils;  // OnGPlusSignIn before the channel exists does nothing
+    PlatformComponents::Register(world.Components());
+    struct NoObjects : engine::FieldContext {
+        engine::SceneObject* ResolveObject(std::string_view) const override { return nullptr; }
+    } ctx;
+    auto& utils = *static_cast<PlatformUtilsSharp*>(
+        world.Components().Instantiate(*world.CreateSceneObject("Platform"), "PlatformUtilsSharp", {}, ctx));
+    EXPECT_EQ(PlatformUtilsSharp::Instance, &utils);
+    EXPECT_EQ(PlatformUtilsSharp::GetAdid(), "") << "no advertising id on desktop";
     utils.OnGPlusSignIn(R"({"isSuccess":true,"idToken":"secret-id-token","gPlusId":"g1"})");
     GoogleSignInManager::Register();
     auto* google = static_cast<GoogleSignInManager*>(SignInManager::Find("GoogleSignIn"));

@@ -1,0 +1,8 @@
+#include "shell/platform/PlatformComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "shell/platform/PlatformUtilsSharp.h"
+
+void PlatformComponents::Register(engine::ComponentRegistry& registry) {
+    registry.Register<PlatformUtilsSharp>("PlatformUtilsSharp");
+}
