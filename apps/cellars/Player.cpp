@@ -6,9 +6,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "engine/ui/UiComponents.h"
 #include "shell/app/BattleEditorMain.h"
 #include "shell/app/Facade.h"
 #include "shell/app/Main.h"
+#include "shell/script/ScriptComponents.h"
 
 class EnvironmentScope : public engine::Environment::Scope {
     using Scope::Scope;
@@ -40,6 +42,10 @@ bool Player::Start() {
     world_ = std::make_unique<engine::World>(std::move(clock));
     world_->GetApplication().SetTargetFrameRate(static_cast<int>(options_.fps));
     Facade::SetWorld(world_.get());
+    // The component types templates and scenes may name (the packer checks
+    // content against the same registrations).
+    engine::RegisterUiComponents(world_->Components());
+    ScriptComponents::Register(world_->Components());
 
     // The start-up scene: the object that carries every manager, kept across
     // the scene changes procedures make, with one entry component.
