@@ -1,0 +1,117 @@
+// The sample game's scripts, run by the real player from the script start
+// ("ProcInit") to the quit they ask for, against an in-process game server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameServer.h"
+#include "PackComponents.h"
+#include "Packer.h"
+#include "Player.h"
+#include "PlayerOptions.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/World.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/GameManager.h"
+#include "shell/resources/BundleManager.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+
+namespace {
+
+const std::filesystem::path kSample = std::filesystem::path(CELLARS_SOURCE_DIR) / "content";
+
+// Packs base + sample v1 with a server list naming the game server's port.
+void PackSample(const testkit::TempDir& work, std::uint16_t gamePort) {
+    work.Write("local/raw/res/serverlist.json",
+               R"({"game": {"host": "127.0.0.1", "port": )" + std::to_string(gamePort) + "}}");
+    engine::ComponentRegistry registry;
+    PackComponents::Register(registry);
+    Packer packer({kSample / "base", kSample / "sample/v1", work / "local"}, work / "package", registry);
+    Packer::Result r = packer.Build();
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+}
+
+struct ScriptRun {
+    int status = -1;
+    long frames = 0;
+};
+
+// Boots the player, jumps straight to the script start and runs until the
+// scripts quit (or 30 s). Real time: the scripts' timers and the server's
+// pushes run on the same clock.
+ScriptRun RunScripts(const testkit::TempDir& work) {
+    PlayerOptions options = PlayerOptions::Parse({"--package", (work / "package").string(), "--data",
+                                                  (work / "data").string(), "--seconds", "30"});
+    Player player(options);
+    ScriptRun run;
+    if (!player.Start()) return run;
+    bool started = false;
+    while (player.Step()) {
+        GameManager* gm = AppFacade::gameManager();
+        if (!started && gm && gm->CurrentState() && gm->CurrentStateName() == "ProcUpdateClient") {
+            gm->ChangeState("ProcInit", std::nullopt, {});
+            started = true;
+        }
+    }
+    run.frames = player.FramesRun();
+    run.status = player.Quit();
+    // Bundle caches are process-wide; let them go while the engine's bundle
+    // list still exists.
+    BundleManager::UnloadAllAssetBundles(true);
+    return run;
+}
+
+// Lines that must appear, in this order.
+void ExpectInOrder(const testkit::LogCapture& log, const std::vector<std::string>& lines) {
+    std::size_t next = 0;
+    for (const auto& e : log.Entries())
+        if (next < lines.size() && e.message.find(lines[next]) != std::string::npos) ++next;
+    if (next < lines.size()) {
+        std::string all;
+        for (const auto& e : log.Entries()) all += e.message + "\n";
+        ADD_FAILURE() << "missing, in order: \"" << lines[next] << "\"\nlog:\n" << all;
+    }
+}
+
+TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
+    struct Case {
+        std::string name;
+        int closeAfter;  // the server drops the connection after echoing this many frames
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"steady connection", 0,
+         {"[screen] Login/Title: Cellars", "timer tick 3 of 3", "high-score table open", "[screen] Lobby/Title: Lobby",
+          "sent hello (MsgID 101, RequestID 1, sequence 1", "answer to hello (RequestID 1, UserID 7001",
+          "Lobby/Messages: Server answered hello: HELLO FROM GUEST", "answer to score (RequestID 3", "push 2 received",
+          "of guest stored", "Best #1: guest", "unpacked again identical",
+          "final state: 3 answers, 2 pushes"}},
+        {"server drops after every answer", 1,
+         {"answer to hello (RequestID 1", "connection dropped by the server", "reconnecting (1 of 5)",
+          "sent profile (MsgID 102, RequestID 2, sequence 4", "answer to profile", "answer to score",
+          "push 2 received", "final state: 3 answers, 2 pushes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::LogCapture log;
+        testkit::TempDir work{"demo-content"};
+        GameServerOptions so;
+        so.transform = GameServerOptions::Transform::Upper;
+        so.pushIntervalMs = 50;
+        so.pushCount = 2;
+        so.closeAfter = c.closeAfter;
+        so.log = [](std::string_view) {};
+        GameServer server(so);
+        server.Start();
+        PackSample(work, server.Port());
+        ScriptRun run = RunScripts(work);
+        EXPECT_EQ(run.status, 0);
+        ExpectInOrder(log, c.lines);
+        EXPECT_EQ(log.Count(engine::LogType::Error, "[game]"), 0);
+    }
+}
+
+}  // namespace
