@@ -104,6 +104,7 @@ void AddNetBinders(bindings::BinderRegistry& reg) {
             .Property("OnChannelError", &TcpChannel::OnChannelError)
             .Property("OnRevData", &GetOnRevData, &SetOnRevData);
         bindings::Class<NetworkManager>(L, "NetworkManager")
+            .Base<Manager>()
             .Method("CreateChannel", &NetworkManager::CreateChannel)
             .Method("Connect", &NetworkManager::Connect)
             .Method("Close", &NetworkManager::Close)

@@ -6,6 +6,12 @@
 #include "GameServer.h"
 #include "bind/BinderRegistry.h"
 #include "bind/LuaState.h"
+#include "bind/Stack.h"
+#include "engine/core/Clock.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "shell/net/NetworkManager.h"
+#include "testkit/LogCapture.h"
 #include "shell/net/NetBindings.h"
 
 namespace {
@@ -36,6 +42,7 @@ protected:
         return false;
     }
 
+    testkit::LogCapture log;
     std::unique_ptr<GameServer> server;
     bindings::LuaState state;
 };
@@ -82,4 +89,34 @@ TEST_F(NetBindingsTest, ReceiveWithoutMessagesAndHexDumpsFromScripts) {
         assert(not fine and tostring(err):find("bytesPerLine"), tostring(err))
         channel:Send(1, 2, 3, 4, "", 0, 5, 6, 7, 8)  -- stopped: dropped without error
     )");
+}
+
+TEST_F(NetBindingsTest, ScriptsReachChannelsThroughTheManagerByTag) {
+    engine::World world(std::make_unique<engine::FixedStepClock>(1.0f / 60));
+    auto* manager = world.CreateSceneObject("GameManager")->AddComponent<NetworkManager>();
+    world.Step();
+    bindings::Push(state.L(), manager);
+    lua_setglobal(state.L(), "net");
+    state.DoString(R"(
+        local a = net:CreateChannel("127.0.0.1", PORT, "lobby")
+        local b = net:CreateChannel("10.1.1.1", 1, "lobby")
+        assert(rawequal(a, b) or a == b, "one channel per tag")
+        assert(b.host == "127.0.0.1")
+        connected = nil
+        a.OnConnectFinish = function(ok) connected = ok end
+        net:Connect("127.0.0.1", PORT, "lobby")
+    )");
+    for (int i = 0; i < 3000 && !state["connected"].As<bool>(); ++i) {
+        world.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(state["connected"].As<bool>());
+    state.DoString(R"(
+        net:Close("lobby")
+        net:Close("missing")
+        local c = net:CreateChannel("127.0.0.1", PORT, "lobby")
+        assert(not c.IsConnected)
+        net:CloseAll()
+    )");
+    EXPECT_TRUE(manager->Channels().empty());
 }
