@@ -6,7 +6,9 @@
 #include "engine/core/AnimationEventPlayer.h"
 #include "engine/core/Collider.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/MeshRenderer.h"
 #include "engine/core/Renderer.h"
+#include "engine/core/SkinnedMeshRenderer.h"
 
 namespace engine {
 
@@ -62,6 +64,8 @@ void CoreComponents::Register(ComponentRegistry& registry) {
     };
 
     registry.Register<Renderer>("Renderer");
+    registry.Register<MeshRenderer>("MeshRenderer");
+    registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
 
     auto& player = registry.Register<AnimationEventPlayer>("AnimationEventPlayer");
     player.fields["length"] = [](Component& c, const json& v, const FieldContext&) {

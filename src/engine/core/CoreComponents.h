@@ -1,7 +1,7 @@
 #pragma once
 // Adds the core engine's component types that object templates may carry:
 //   Collider              center, size ([x, y, z]), isTrigger (bool)
-//   Renderer              no fields
+//   Renderer, MeshRenderer, SkinnedMeshRenderer: no fields (materials are set by code)
 //   AnimationEventPlayer  length, speed (numbers), loop (bool), playOnStart
 //                         (bool), events: [{"time", "functionName",
 //                         "int", "float", "string"}] (all but functionName optional)

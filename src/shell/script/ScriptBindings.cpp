@@ -69,6 +69,9 @@ void BindUtil(lua_State* L) {
         .Static("Child", [](SceneObject* go, const std::string& p) { return Util::Child(go, p); })
         .Static("Peer", [](SceneObject* go, const std::string& p) { return Util::Peer(go, p); })
         .Static("ClearChild", [](SceneObject* go) { Util::ClearChild(go ? go->GetTransform() : nullptr); })
+        .Static("ReplaceShader", [](SceneObject* go, const std::string& shader) {
+            Util::ReplaceShader(go ? go->GetTransform() : nullptr, shader);
+        })
         .StaticProperty("DataPath", &Util::DataPath)
         .Static("GetRelativePath", &Util::GetRelativePath)
         .Static("AppContentPath", &Util::AppContentPath)

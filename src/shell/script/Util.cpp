@@ -15,6 +15,9 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/MeshRenderer.h"
+#include "engine/core/ShaderLibrary.h"
+#include "engine/core/SkinnedMeshRenderer.h"
 #include "engine/core/QualitySettings.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -259,6 +262,29 @@ engine::SceneObject* Util::Peer(const engine::SceneObject* go, std::string_view 
 void Util::ClearChild(engine::Transform* go) {
     if (!go) return;
     for (std::size_t i = go->ChildCount(); i-- > 0;) engine::Destroy(go->GetChild(i)->GetSceneObject());
+}
+
+namespace {
+void AssignShader(engine::Transform* t, const std::shared_ptr<engine::Shader>& shader) {
+    engine::SceneObject* go = t->GetSceneObject();
+    auto assign = [&](engine::Renderer* r) {
+        for (auto& m : r->materials)
+            if (m) m->shader = shader;
+    };
+    for (auto* r : go->GetComponents<engine::MeshRenderer>()) assign(r);
+    for (auto* r : go->GetComponents<engine::SkinnedMeshRenderer>()) assign(r);
+    for (engine::Transform* child : t->Children()) AssignShader(child, shader);
+}
+}  // namespace
+
+void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) {
+    if (!trans) return;
+    auto shader = World().Service<engine::ShaderLibrary>().Find(shaderName);
+    if (!shader) {
+        engine::Log::Warning("ReplaceShader: no shader named \"" + std::string(shaderName) + "\"");
+        return;
+    }
+    AssignShader(trans, shader);
 }
 
 std::string Util::GetFileText(const std::string& path) {

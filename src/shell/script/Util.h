@@ -74,6 +74,10 @@ public:
     static engine::SceneObject* Peer(const engine::Transform* go, std::string_view subnode);
     // Destroys every child, last first; nothing for null.
     static void ClearChild(engine::Transform* go);
+    // Gives every material of the mesh and skinned mesh renderers on `trans`
+    // and below it the shader of that name. An unknown name changes nothing
+    // and logs a warning (a null shader would leave them undrawable).
+    static void ReplaceShader(engine::Transform* trans, std::string_view shaderName);
 
     // --- files, logging, device
     // The writable data folder, the same as a URL, and the package data

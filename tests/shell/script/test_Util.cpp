@@ -12,6 +12,9 @@
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
+#include "engine/core/MeshRenderer.h"
+#include "engine/core/ShaderLibrary.h"
+#include "engine/core/SkinnedMeshRenderer.h"
 #include "engine/ui/RectTransform.h"
 #include "shell/app/Facade.h"
 #include "shell/script/BezierUtils.h"
@@ -253,6 +256,34 @@ TEST_F(UtilWorld, FilesAndPlacement) {
     EXPECT_EQ(o->GetTransform()->localPosition, (Vector3{1, 2, 3}));
     EXPECT_EQ(o->GetTransform()->localScale, (Vector3{2, 2, 0.5f}));
     LuaUtil::SetPosition(nullptr, 1, 1, 1);
+}
+
+TEST_F(UtilWorld, ReplaceShaderReachesMeshAndSkinnedRenderersBelowTheObject) {
+    auto& shaders = world.Service<engine::ShaderLibrary>();
+    auto old = shaders.Add("Old"), fresh = shaders.Add("Fresh");
+    auto material = [&] { return std::make_shared<engine::Material>("m", old); };
+    auto* root = world.CreateSceneObject("root");
+    auto* mesh = root->AddComponent<engine::MeshRenderer>();
+    mesh->materials = {material(), material(), nullptr};
+    auto* child = world.CreateSceneObject("child", root->GetTransform());
+    auto* skinned = world.CreateSceneObject("deep", child->GetTransform())->AddComponent<engine::SkinnedMeshRenderer>();
+    skinned->materials = {material()};
+    auto* plain = child->AddComponent<engine::Renderer>();  // neither kind: left alone
+    plain->materials = {material()};
+    auto* outside = world.CreateSceneObject("outside")->AddComponent<engine::MeshRenderer>();
+    outside->materials = {material()};
+
+    Util::ReplaceShader(root->GetTransform(), "Missing");
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "Missing"), 1);
+    EXPECT_EQ(mesh->materials[0]->shader, old);
+
+    Util::ReplaceShader(root->GetTransform(), "Fresh");
+    EXPECT_EQ(mesh->materials[0]->shader, fresh);
+    EXPECT_EQ(mesh->materials[1]->shader, fresh);
+    EXPECT_EQ(skinned->materials[0]->shader, fresh);
+    EXPECT_EQ(plain->materials[0]->shader, old);
+    EXPECT_EQ(outside->materials[0]->shader, old);
+    Util::ReplaceShader(nullptr, "Fresh");
 }
 
 TEST_F(UtilWorld, RectSizesAreSetAndShownInTheShortestFloatForm) {
