@@ -12,6 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 
+#include <atomic>
+
 namespace engine {
 namespace {
 
@@ -20,6 +22,9 @@ namespace {
 struct LoadedList {
     std::mutex mutex;
     std::vector<std::weak_ptr<AssetBundle>> bundles;
+    // Bundles held by other statics may outlive the list at process exit.
+    static inline std::atomic<bool> gone{false};
+    ~LoadedList() { gone = true; }
 };
 LoadedList& Loaded() {
     static LoadedList list;
@@ -27,6 +32,7 @@ LoadedList& Loaded() {
 }
 
 void Forget(const AssetBundle* bundle) {
+    if (LoadedList::gone) return;
     auto& list = Loaded();
     std::lock_guard lock(list.mutex);
     std::erase_if(list.bundles, [bundle](const std::weak_ptr<AssetBundle>& w) {

@@ -4,6 +4,7 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/Ctrl.h"
 #include "shell/app/LuaProc.h"
+#include "shell/diag/FPSCalculator.h"
 #include "shell/resources/ResourceManager.h"
 #include "shell/script/LuaManager.h"
 
@@ -42,7 +43,7 @@ void ScriptCalls::RelayEvent(const std::variant<int, std::string>& id, const std
         lm->Call("EVTM.dispatch", false, std::get<1>(id), param);
 }
 
-void ScriptCalls::FeedFrameStatistics(float) {}
+void ScriptCalls::FeedFrameStatistics(float unscaledDeltaTime) { FPSCalculator::Instance().Tick(unscaledDeltaTime); }
 
 void ScriptCalls::LoadScene(const std::string& name, bool isAdditive) {
     if (auto* rm = AppFacade::resourceManager()) rm->LoadScene(name, isAdditive);

@@ -1,5 +1,7 @@
 #include "shell/script/LuaManager.h"
 
+#include "shell/script/LuaLoader.h"
+
 #include <stdexcept>
 
 #include "bind/EngineBindings.h"
@@ -21,12 +23,8 @@ void LuaManager::AddBinder(std::string name, bindings::BinderRegistry::Binder bi
 void LuaManager::InitStart() {
     if (lua_) DestroyLua();
     auto state = std::make_unique<bindings::LuaState>();
-    if (!loader_) {
-        std::filesystem::path root = engine::Environment::HasCurrent()
-                                         ? engine::Environment::Current().GetPaths().PackageDataPath()
-                                         : std::filesystem::current_path();
-        loader_ = std::make_shared<bindings::FolderScriptLoader>(root);
-    }
+    // The client's loader: the downloaded copy first, then the package.
+    if (!loader_) loader_ = std::make_shared<LuaLoader>();
     state->SetLoader(loader_);
 
     bindings::BinderRegistry registry;

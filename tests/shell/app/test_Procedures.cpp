@@ -8,6 +8,7 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/GameManager.h"
 #include "shell/app/ManagerName.h"
+#include "shell/diag/FPSCalculator.h"
 
 namespace {
 
@@ -100,4 +101,12 @@ TEST_F(Procedures, GameManagerKeepsTheScreenAwakeAndSaysGoodbye) {
     EXPECT_TRUE(log.Count(engine::LogType::Info, "~GameManager was destroyed") == 1);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Procedures, GameManagerFeedsTheFrameRateStatisticsEveryFrame) {
+    const int before = FPSCalculator::Instance().MeasureInterval();
+    RunFrames(3);
+    EXPECT_EQ(FPSCalculator::Instance().MeasureInterval(), (before + 3) % FPSCalculator::WindowFrames);
+}
 }  // namespace
