@@ -10,21 +10,23 @@ std::vector<TimerManager::TimerPtr>::const_iterator TimerManager::FindTimer(cons
     return std::find(objects_.begin(), objects_.end(), info);
 }
 
-void TimerManager::SetInterval(bindings::LuaFunction func, float interval, std::int32_t repeat) {
+TimerManager::TimerPtr TimerManager::NewTimer(float interval, std::int32_t repeat) const {
     auto info = std::make_shared<TimerInfo>();
-    info->TimerUpdate = std::move(func);
     info->interval = interval;
     info->repeat = repeat;
     info->lastTime = Now();
+    return info;
+}
+
+void TimerManager::SetInterval(bindings::LuaFunction func, float interval, std::int32_t repeat) {
+    TimerPtr info = NewTimer(interval, repeat);
+    info->TimerUpdate = std::move(func);
     AddTimerEvent(info);
 }
 
 void TimerManager::SetInterval(TimerCallback func, float interval, std::int32_t repeat) {
-    auto info = std::make_shared<TimerInfo>();
+    TimerPtr info = NewTimer(interval, repeat);
     info->TimerUpdateCS = std::move(func);
-    info->interval = interval;
-    info->repeat = repeat;
-    info->lastTime = Now();
     AddTimerEvent(info);
 }
 

@@ -46,5 +46,6 @@ public:
 private:
     std::vector<TimerPtr>::const_iterator FindTimer(const TimerPtr& info) const;
     double Now() const;
+    TimerPtr NewTimer(float interval, std::int32_t repeat) const;
     std::vector<TimerPtr> objects_;
 };
