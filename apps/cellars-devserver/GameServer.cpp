@@ -54,7 +54,7 @@ std::vector<std::uint8_t> GameServer::MakeFrame(std::int32_t userId, std::int32_
 struct GameServer::Impl {
     struct Session;
 
-    explicit Impl(GameServerOptions o) : options(std::move(o)), acceptor(io), holder(io) {}
+    explicit Impl(GameServerOptions o) : options(std::move(o)), acceptor(io), holder(io), acceptTimer(io) {}
 
     void Log(const std::string& line) {
         if (options.log) options.log(line);
@@ -67,11 +67,12 @@ struct GameServer::Impl {
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor;
     asio::ip::tcp::socket holder;  // refuse mode: bound, never listening
+    asio::steady_timer acceptTimer;
     std::thread thread;
     std::uint16_t port = 0;
     std::mutex sessionsMutex;
     std::set<std::shared_ptr<Session>> sessions;
-    std::atomic<std::int64_t> accepted{0}, framesReceived{0}, bytesReceived{0}, writesDone{0};
+    std::atomic<std::int64_t> accepted{0}, framesReceived{0}, bytesReceived{0}, writesDone{0}, ended{0};
     bool started = false;
 };
 
@@ -196,6 +197,7 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
 
     void End(const std::string& why) {
         if (!socket.is_open()) return;
+        server.ended.fetch_add(1);
         server.Log("game: connection " + std::to_string(id) + " ended: " + why);
         std::error_code ignored;
         socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -263,10 +265,20 @@ void GameServer::Start() {
         s.acceptor.open(endpoint.protocol(), ec);
         if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) s.acceptor.bind(endpoint, ec);
-        if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        // A delayed accept keeps the backlog at its smallest, so that later
+        // connection attempts wait unanswered until accepting starts.
+        const int backlog = s.options.acceptDelayMs > 0 ? 0 : asio::socket_base::max_listen_connections;
+        if (!ec) s.acceptor.listen(backlog, ec);
         if (ec) throw std::runtime_error("game server: cannot listen on " + s.options.host + ": " + ec.message());
         s.port = s.acceptor.local_endpoint().port();
-        s.Accept();
+        if (s.options.acceptDelayMs > 0) {
+            s.acceptTimer.expires_after(std::chrono::milliseconds(s.options.acceptDelayMs));
+            s.acceptTimer.async_wait([&s](const std::error_code& e) {
+                if (!e) s.Accept();
+            });
+        } else {
+            s.Accept();
+        }
     }
     s.started = true;
     s.thread = std::thread([&s] { s.io.run(); });
@@ -280,6 +292,7 @@ void GameServer::Stop() {
         std::error_code ignored;
         s.acceptor.close(ignored);
         s.holder.close(ignored);
+        s.acceptTimer.cancel();
         std::set<std::shared_ptr<Impl::Session>> open;
         {
             std::lock_guard lock(s.sessionsMutex);
@@ -303,6 +316,7 @@ std::int64_t GameServer::Accepted() const { return impl_->accepted.load(); }
 std::int64_t GameServer::FramesReceived() const { return impl_->framesReceived.load(); }
 std::int64_t GameServer::BytesReceived() const { return impl_->bytesReceived.load(); }
 std::int64_t GameServer::WritesDone() const { return impl_->writesDone.load(); }
+std::int64_t GameServer::Ended() const { return impl_->ended.load(); }
 
 const char* GameServerOptions::Usage() {
     return "usage: cellars-devserver game [options]\n"
@@ -320,6 +334,7 @@ const char* GameServerOptions::Usage() {
            "  --silent              accept connections, never read or answer\n"
            "  --refuse              hold the port without listening, so connections are refused\n"
            "  --read-delay MS       wait MS milliseconds after accepting before reading\n"
+           "  --accept-delay MS     listen with a backlog of one and start accepting after MS milliseconds\n"
            "  --max-frame BYTES     close connections that announce longer frames (default 64 MiB)\n";
 }
 
@@ -350,6 +365,7 @@ std::variant<GameServerOptions, std::string> GameServerOptions::Parse(const std:
         else if (a == "--push-size") error = value(o.pushSize);
         else if (a == "--burst") error = value(o.burstBytes);
         else if (a == "--read-delay") error = value(o.readDelayMs);
+        else if (a == "--accept-delay") error = value(o.acceptDelayMs);
         else if (a == "--max-frame") error = value(o.maxFrame);
         else if (a == "--no-echo") o.echo = false;
         else if (a == "--close-mid-frame") o.closeMidFrame = true;

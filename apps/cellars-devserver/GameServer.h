@@ -37,6 +37,7 @@ struct GameServerOptions {
     bool silent = false;           // accept, then never read or answer
     bool refuse = false;           // hold the port without listening: connections are refused
     int readDelayMs = 0;           // wait this long after accepting before reading
+    int acceptDelayMs = 0;         // listen with a backlog of one, accept only after this long
 
     std::uint32_t maxFrame = 64u << 20;  // longer length fields close the connection
 
@@ -67,6 +68,7 @@ public:
     std::int64_t FramesReceived() const;
     std::int64_t BytesReceived() const;
     std::int64_t WritesDone() const;
+    std::int64_t Ended() const;  // connections closed, by either side
 
     // Builds one frame (for tests and tools).
     static std::vector<std::uint8_t> MakeFrame(std::int32_t userId, std::int32_t msgId, std::string_view session,

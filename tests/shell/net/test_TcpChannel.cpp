@@ -353,3 +353,23 @@ TEST_F(ChannelTest, SteadyEchoTrafficAllocatesNothingNew) {
     EXPECT_EQ(BytesAllocator::AllocBytesNum(), allocated);
     for (int i = 0; i < 10000; i += 997) EXPECT_EQ(received[static_cast<std::size_t>(i)].content.size(), sizes[i % 5]);
 }
+
+TEST_F(ChannelTest, AnAttemptThatTimedOutIsClosedAndNeverConnects) {
+    GameServerOptions o;
+    o.acceptDelayMs = 5300;  // backlog of one, accepting only after the time-out
+    StartServer(o);
+    asio::io_context io;
+    asio::ip::tcp::socket filler(io);  // takes the only backlog place
+    filler.connect({asio::ip::make_address("127.0.0.1"), server->Port()});
+    MakeChannel();
+    channel->Connect();  // its SYN waits unanswered
+    ASSERT_TRUE(TickUntil([&] { return !connects.empty(); }, 8s));
+    EXPECT_EQ(connects, std::vector<bool>{false});
+    // Once accepting starts, a retried SYN of a socket left open would be
+    // taken within a few seconds and connect it; the watch closed it instead.
+    TickUntil([] { return false; }, 3500ms);
+    EXPECT_EQ(server->Accepted(), 1);
+    EXPECT_EQ(connects, std::vector<bool>{false});
+    EXPECT_EQ(channel->State(), ConnectionState::CONNECTING);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "socket connect finsh"), 0);
+}
