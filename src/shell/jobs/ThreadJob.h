@@ -50,7 +50,8 @@ public:
     std::string ErrorText() const;
 
 private:
-    const int jobID_;
+    friend class ThreadManager;  // numbers a handle it made before anyone else can see it
+    int jobID_;
     mutable std::mutex mLock;  // guards result, finished and error
     Result result;
     // Written under mLock; MoveNext reads it without the lock, its

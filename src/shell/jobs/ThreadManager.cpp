@@ -8,7 +8,9 @@
 #include "shell/app/ManagerName.h"
 #include "shell/jobs/ExceptionText.h"
 
-ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {}
+ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {
+    mThreadJobs.reserve(1024);  // a burst of jobs does not rehash from a handful of buckets
+}
 
 ThreadManager::~ThreadManager() = default;
 

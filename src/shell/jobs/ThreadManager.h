@@ -49,12 +49,15 @@ public:
     template <class F>
         requires std::invocable<std::decay_t<F>&>
     std::shared_ptr<ThreadJob> SetJob(F&& job) {
-        std::shared_ptr<ThreadJob> handle;
+        // Made before the lock and numbered under it: the allocation stays out
+        // of the section every worker's delivery waits for, and nobody else
+        // sees the handle before it has its id.
+        auto handle = std::make_shared<ThreadJob>(-1);
         int id;
         {
             std::lock_guard lock(mThreadJobsLock);
             id = NextThreadJobID();
-            handle = std::make_shared<ThreadJob>(id);
+            handle->jobID_ = id;
             mThreadJobs.insert_or_assign(id, handle);
         }
         // Queued once the entry exists, so the outcome always finds it; outside
