@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "LoadingScreenWatch.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -55,6 +56,10 @@ bool Player::Start() {
         gm->AddComponent<BattleEditorMain>();
     else
         gm->AddComponent<Main>();
+    if (options_.reportScreen) {
+        auto* watch = gm->AddComponent<LoadingScreenWatch>();
+        watch->answer = LoadingScreenWatch::ParseAnswer(options_.answerDialogs).value_or(LoadingScreenWatch::Answer::None);
+    }
     return true;
 }
 

@@ -52,6 +52,14 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
             if (kv.find('=') == std::string::npos || kv.front() == '=')
                 throw std::invalid_argument("--set: expected KEY=VALUE, got \"" + kv + "\"");
             o.settings.push_back(kv);
+        } else if (a == "--report-screen") {
+            o.reportScreen = true;
+        } else if (a == "--answer-dialogs") {
+            o.answerDialogs = value();
+            if (o.answerDialogs != "confirm" && o.answerDialogs != "cancel" && o.answerDialogs != "none")
+                throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" +
+                                            o.answerDialogs + "\"");
+            o.reportScreen = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -65,5 +73,6 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 
 std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
-           "               [--fixed-dt S | --fps N] [--set KEY=VALUE]...\n";
+           "               [--fixed-dt S | --fps N] [--set KEY=VALUE]...\n"
+           "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
 }

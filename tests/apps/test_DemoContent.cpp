@@ -15,7 +15,6 @@
 #include "engine/core/World.h"
 #include "shell/app/AppFacade.h"
 #include "shell/app/GameManager.h"
-#include "shell/resources/BundleManager.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
@@ -23,13 +22,17 @@ namespace {
 
 const std::filesystem::path kSample = std::filesystem::path(CELLARS_SOURCE_DIR) / "content";
 
-// Packs base + sample v1 with a server list naming the game server's port.
-void PackSample(const testkit::TempDir& work, std::uint16_t gamePort) {
+// Packs base + sample v1 (+ v2 layered over it) with a server list naming
+// the game server's port.
+void PackSample(const testkit::TempDir& work, std::uint16_t gamePort, bool withV2) {
     work.Write("local/raw/res/serverlist.json",
                R"({"game": {"host": "127.0.0.1", "port": )" + std::to_string(gamePort) + "}}");
     engine::ComponentRegistry registry;
     PackComponents::Register(registry);
-    Packer packer({kSample / "base", kSample / "sample/v1", work / "local"}, work / "package", registry);
+    std::vector<std::filesystem::path> trees{kSample / "base", kSample / "sample/v1"};
+    if (withV2) trees.push_back(kSample / "sample/v2");
+    trees.push_back(work / "local");
+    Packer packer(trees, work / "package", registry);
     Packer::Result r = packer.Build();
     ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
 }
@@ -58,9 +61,6 @@ ScriptRun RunScripts(const testkit::TempDir& work) {
     }
     run.frames = player.FramesRun();
     run.status = player.Quit();
-    // Bundle caches are process-wide; let them go while the engine's bundle
-    // list still exists.
-    BundleManager::UnloadAllAssetBundles(true);
     return run;
 }
 
@@ -79,17 +79,22 @@ void ExpectInOrder(const testkit::LogCapture& log, const std::vector<std::string
 TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
     struct Case {
         std::string name;
+        bool withV2;
         int closeAfter;  // the server drops the connection after echoing this many frames
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"steady connection", 0,
+        {"version 1, steady connection", false, 0,
          {"[screen] Login/Title: Cellars", "timer tick 3 of 3", "high-score table open", "[screen] Lobby/Title: Lobby",
           "sent hello (MsgID 101, RequestID 1, sequence 1", "answer to hello (RequestID 1, UserID 7001",
           "Lobby/Messages: Server answered hello: HELLO FROM GUEST", "answer to score (RequestID 3", "push 2 received",
           "of guest stored", "Best #1: guest", "unpacked again identical",
           "final state: 3 answers, 2 pushes"}},
-        {"server drops after every answer", 1,
+        {"version 2: new texts and the news board", true, 0,
+         {"content version 2", "game texts, second edition", "[screen] Lobby/Title: Lobby - Season 2",
+          "[screen] News/Caption: News", "[screen] News/Headline: Season 2: the deep cellars are open",
+          "Welcome back, guest", "final state: 3 answers, 2 pushes"}},
+        {"version 1, server drops after every answer", false, 1,
          {"answer to hello (RequestID 1", "connection dropped by the server", "reconnecting (1 of 5)",
           "sent profile (MsgID 102, RequestID 2, sequence 4", "answer to profile", "answer to score",
           "push 2 received", "final state: 3 answers, 2 pushes"}},
@@ -106,7 +111,7 @@ TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
         so.log = [](std::string_view) {};
         GameServer server(so);
         server.Start();
-        PackSample(work, server.Port());
+        PackSample(work, server.Port(), c.withV2);
         ScriptRun run = RunScripts(work);
         EXPECT_EQ(run.status, 0);
         ExpectInOrder(log, c.lines);

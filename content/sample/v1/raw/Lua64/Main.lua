@@ -8,6 +8,9 @@ require "game.ProcLogin"
 require "game.ProcLobby"
 
 GameVersion = "1"
+-- Scenes the lobby is built from: the first replaces the login screen, the
+-- others are added to it.
+LobbyScenes = { "LobbyScreen" }
 
 function Main()
     math.randomseed(os.time())

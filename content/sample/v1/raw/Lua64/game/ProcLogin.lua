@@ -31,7 +31,7 @@ function ProcLogin:SignIn()
         if not ok then
             Log.Fail("login", "high-score table cannot be opened: %s", tostring(err))
         end
-        AppFacade.gameManager:ChangeState("ProcLobby", { "LobbyScreen" }, account.name, account.id)
+        AppFacade.gameManager:ChangeState("ProcLobby", LobbyScenes, account.name, account.id)
     end)
 end
 

@@ -1,0 +1,41 @@
+#pragma once
+// Stands in for the person in front of a headless player's loading screen:
+// logs every new status line and every dialog the screen shows, and, when
+// asked to, presses a dialog button after the dialog has been up for a
+// moment, logging which. Lives on the "GameManager" object, so it outlasts
+// the scene changes of the update procedures.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Object.h"
+
+class LoadingUI;
+class ConfirmBox;
+
+class LoadingScreenWatch : public engine::Behaviour {
+public:
+    enum class Answer { None, Confirm, Cancel };
+
+    std::string_view TypeName() const override { return "LoadingScreenWatch"; }
+
+    Answer answer = Answer::None;
+    // Frames a dialog stays up before it is answered.
+    int answerDelayFrames = 30;
+
+    // "confirm", "cancel" or "none"; nothing for any other text.
+    static std::optional<Answer> ParseAnswer(std::string_view text);
+
+    void OnFrame() override;
+
+private:
+    LoadingUI* FindScreen();
+    void WatchStatus(LoadingUI& screen);
+    void WatchDialog(ConfirmBox& box);
+
+    engine::Ref<LoadingUI> screen_;
+    std::string status_;
+    std::string dialog_;  // title and body of the dialog on screen, empty when none
+    int dialogFrames_ = 0;
+};

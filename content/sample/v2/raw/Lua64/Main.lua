@@ -1,0 +1,29 @@
+-- Entry of the sample game. The shell runs this file, then calls Main().
+-- From here on the scripts own the flow: a login procedure, then the lobby.
+-- Content version 2: the lobby gains the news board (a new scene bundle).
+require "game.class"
+require "game.Log"
+require "game.EVTM"
+require "game.LanModel"
+require "game.ProcLogin"
+require "game.ProcLobby"
+
+GameVersion = "2"
+-- Scenes the lobby is built from: the first replaces the login screen, the
+-- others are added to it.
+LobbyScenes = { "LobbyScreen", "NewsBoard" }
+
+function Main()
+    math.randomseed(os.time())
+    Log.Step("main", "scripts started (content version %s, bundle id %s)", GameVersion, tostring(BundleID))
+    LanModel.Load()
+    Log.Step("main", "language table loaded: %s", LanModel.GetTextByID(100001))
+    EVTM.AddListener("game_state", function(state)
+        Log.Step("event", "game_state -> %s", tostring(state))
+    end)
+    AppFacade.gameManager:ChangeState("ProcLogin", { "LoginScreen" })
+end
+
+function CSCall_OnApplicationQuit()
+    Log.Step("main", "application quit")
+end
