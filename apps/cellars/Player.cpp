@@ -11,6 +11,7 @@
 #include "shell/app/BattleEditorMain.h"
 #include "shell/app/Facade.h"
 #include "shell/app/Main.h"
+#include "shell/app/ShellComponents.h"
 #include "shell/script/ScriptComponents.h"
 
 class EnvironmentScope : public engine::Environment::Scope {
@@ -29,6 +30,8 @@ bool Player::Start() {
         env_ = engine::Environment::ForDesktop(options_.packageDir, options_.dataDir);
         for (const auto& kv : options_.settings)
             if (!env_->GetSettings().SetFromArgument(kv)) throw std::invalid_argument("bad --set " + kv);
+        // The network the device reports (reachability), read by the engine.
+        if (options_.network) env_->GetSettings().Set("network", options_.network->c_str());
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("cannot start: ") + e.what());
         return false;
@@ -42,6 +45,7 @@ bool Player::Start() {
         clock = std::make_unique<engine::RealTimeClock>(options_.fps);
     world_ = std::make_unique<engine::World>(std::move(clock));
     world_->GetApplication().SetTargetFrameRate(static_cast<int>(options_.fps));
+    ShellComponents::Register(world_->Components());
     Facade::SetWorld(world_.get());
     // The component types templates and scenes may name (the packer checks
     // content against the same registrations).

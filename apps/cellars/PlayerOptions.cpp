@@ -60,6 +60,11 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" +
                                             o.answerDialogs + "\"");
             o.reportScreen = true;
+        } else if (a == "--net") {
+            const std::string& n = value();
+            if (n != "wifi" && n != "mobile" && n != "none")
+                throw std::invalid_argument("--net: expected wifi, mobile or none, got \"" + n + "\"");
+            o.network = n;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -73,6 +78,6 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 
 std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
-           "               [--fixed-dt S | --fps N] [--set KEY=VALUE]...\n"
+           "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
 }

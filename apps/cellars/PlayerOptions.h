@@ -14,6 +14,7 @@ struct PlayerOptions {
     std::optional<float> fixedDt;   // fixed frame time, no sleeping
     double fps = 60;                // target rate of the real clock
     std::vector<std::string> settings;  // KEY=VALUE overrides
+    std::optional<std::string> network;  // wifi, mobile or none
     bool reportScreen = false;          // log the loading screen's status lines and dialogs
     std::string answerDialogs = "none"; // press "confirm" or "cancel" on its dialogs
     bool help = false;

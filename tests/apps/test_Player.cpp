@@ -13,6 +13,7 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/GameManager.h"
 #include "shell/app/Main.h"
+#include "shell/update/VersionManager.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
@@ -48,8 +49,12 @@ TEST(PlayerBoot, GameEntryRegistersTheManagersThenRequestsTheUpdateProcedure) {
     player.Step();  // frame 0: Main waits one frame
     EXPECT_FALSE(Main::Instance == nullptr);
     EXPECT_EQ(AppFacade::gameManager(), nullptr);
-    player.Step();  // frame 1: checks, platform start, StartUp
+    player.Step();  // frame 1: damaged-data check; the messaging dependency check starts
+    EXPECT_EQ(AppFacade::gameManager(), nullptr);
+    player.Step();  // frame 2: the check is done; sign-in, attribution, notifications, StartUp
     ASSERT_NE(AppFacade::gameManager(), nullptr);
+    EXPECT_NE(Facade::GetManager<VersionManager>("Versionmanager"), nullptr);
+    EXPECT_EQ(Facade::GetManager<VersionManager>("VersionManager"), nullptr);
     EXPECT_NE(AppFacade::eventManager(), nullptr);
     EXPECT_EQ(AppFacade::gameManager()->CurrentState(), nullptr);  // begins one frame after the request
     EXPECT_FALSE(AppFacade::isShuttingDown);

@@ -18,6 +18,7 @@
 #include "shell/script/LuaManager.h"
 #include "shell/script/SoundManager.h"
 #include "shell/script/TimerManager.h"
+#include "shell/update/VersionManager.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void BindApp(lua_State* L) {
         .StaticProperty("resourceManager", [] { return AppFacade::resourceManager(); })
         .StaticProperty("soundManager", [] { return AppFacade::soundManager(); })
         .StaticProperty("networkManager", [] { return AppFacade::networkManager(); })
+        .StaticProperty("versionManager", [] { return AppFacade::versionManager(); })
         .StaticProperty("threadManager", [] { return AppFacade::threadManager(); })
         .StaticProperty("eventManager", [] { return AppFacade::eventManager(); })
         .StaticProperty("timerManager", [] { return AppFacade::timerManager(); })

@@ -11,6 +11,7 @@
 #include "shell/script/LuaManager.h"
 #include "shell/script/SoundManager.h"
 #include "shell/script/TimerManager.h"
+#include "shell/update/VersionManager.h"
 
 bool AppFacade::isShuttingDown = false;
 
@@ -21,6 +22,7 @@ AppFacade& AppFacade::Instance() {
 
 void AppFacade::RegisterManagers() {
     // Registry order; each manager's OnCreate runs before the next is added.
+    AddManager<VersionManager>(ManagerName::Version);
     AddManager<LuaManager>(ManagerName::Lua);
     AddManager<NetworkManager>(ManagerName::Network);
     AddManager<SoundManager>(ManagerName::Sound);
@@ -48,3 +50,4 @@ TimerManager* AppFacade::timerManager() { return GetManager<TimerManager>(Manage
 ResourceManager* AppFacade::resourceManager() { return GetManager<ResourceManager>(ManagerName::Resource); }
 ThreadManager* AppFacade::threadManager() { return GetManager<ThreadManager>(ManagerName::Thread); }
 DatabaseManager* AppFacade::databaseManager() { return GetManager<DatabaseManager>(ManagerName::Database); }
+VersionManager* AppFacade::versionManager() { return GetManager<VersionManager>(ManagerName::Version); }

@@ -1,10 +1,11 @@
 #include "shell/app/BootServices.h"
 
-#include "engine/core/Log.h"
+#include "shell/update/VersionManager.h"
+#include "shell/platform/ChannelStartup.h"
+#include "shell/platform/LocalNotificationService.h"
 
-// The hot-update and platform subsystems complete these.
-void BootServices::ClearDownloadedData() { engine::Log::Warning("downloaded data is marked damaged"); }
+void BootServices::ClearDownloadedData() { VersionManager::ClearDownLoadData(); }
 
-engine::Routine<> BootServices::StartPlatformServices() { co_return; }
+engine::Routine<> BootServices::StartPlatformServices() { co_await ChannelStartup::ChannelDoStartup(); }
 
-void BootServices::InitLocalNotifications() {}
+void BootServices::InitLocalNotifications() { LocalNotificationService::Inst().Init(); }
