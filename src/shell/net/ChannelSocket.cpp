@@ -1,9 +1,13 @@
 #include "shell/net/ChannelSocket.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <algorithm>
-#include <bit>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
+#include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -21,6 +25,7 @@ bool ClosedUnderUs(const std::error_code& ec) {
 
 constexpr std::size_t kMaxGather = 64;  // buffers per write call
 constexpr std::size_t kSmallestBlockChunk = 256;
+constexpr std::size_t kMaxDirectGather = 256;  // iovecs per direct write
 
 }  // namespace
 
@@ -30,6 +35,43 @@ ChannelSocket::ChannelSocket(asio::io_context& io, std::shared_ptr<SocketCommand
 void ChannelSocket::Open(const asio::ip::tcp::endpoint& endpoint) {
     socket_.open(endpoint.protocol());
     socket_.set_option(asio::ip::tcp::no_delay(true));
+    descriptor_ = socket_.native_handle();
+}
+
+std::int64_t ChannelSocket::TrySendNow(std::span<const asio::const_buffer> buffers, std::error_code& error) {
+    std::int64_t written = 0;
+    std::array<iovec, kMaxDirectGather> iov{};
+    std::size_t next = 0;
+    std::size_t skip = 0;  // bytes of buffers[next] already written
+    while (next < buffers.size()) {
+        std::size_t count = 0;
+        std::size_t offered = 0;
+        for (std::size_t i = next; i < buffers.size() && count < iov.size(); ++i, ++count) {
+            const std::size_t from = i == next ? skip : 0;
+            iov[count].iov_base = const_cast<void*>(static_cast<const void*>(static_cast<const char*>(buffers[i].data()) + from));
+            iov[count].iov_len = buffers[i].size() - from;
+            offered += iov[count].iov_len;
+        }
+        msghdr message{};
+        message.msg_iov = iov.data();
+        message.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(descriptor_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) error = std::error_code(errno, std::system_category());
+            return written;
+        }
+        written += n;
+        std::size_t left = static_cast<std::size_t>(n);
+        while (next < buffers.size() && left >= buffers[next].size() - skip) {
+            left -= buffers[next].size() - skip;
+            skip = 0;
+            ++next;
+        }
+        skip += left;
+        if (static_cast<std::size_t>(n) < offered) return written;  // the kernel is full
+    }
+    return written;
 }
 
 bool ChannelSocket::Settle(Outcome to) {

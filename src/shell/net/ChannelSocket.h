@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     // bytes written once they are all out or the kernel took less than it
     // was offered, so the rest continues on a later tick.
     void StartSend(std::shared_ptr<SendBatch> batch);
+    // Main thread, while connected and no send is outstanding: writes what
+    // the kernel takes now without waiting (the descriptor stays open for as
+    // long as the channel holds this connection, since only the channel's
+    // Close closes it). Returns the bytes written; a socket error lands in
+    // `error`, a full buffer is no error.
+    std::int64_t TrySendNow(std::span<const asio::const_buffer> buffers, std::error_code& error);
     // Any thread: shut down and close on the I/O thread, errors ignored.
     void Shutdown();
 
@@ -68,6 +75,7 @@ private:
     asio::ip::tcp::socket socket_;
     std::shared_ptr<SocketCommandQueues> queues_;
     const std::uint64_t serial_;
+    int descriptor_ = -1;  // set by Open, read-only afterwards
     std::array<std::byte, kReceiveBlock> recvBuff_{};  // _recvBuffThread
 
     std::mutex mutex_;

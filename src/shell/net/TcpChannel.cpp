@@ -91,8 +91,8 @@ void TcpChannel::Tick(float /*deltaTime*/) {
         queues_->Recycle(std::move(*record));
     }
 
-    if (_state == ConnectionState::CONNECTED) {
-        StartSending();
+    if (_state == ConnectionState::CONNECTED) StartSending();
+    if (_state == ConnectionState::CONNECTED) {  // a failed send may have closed it
         if (!_receivingOp) {
             _receivingOp = true;
             _socket->StartReceive();
@@ -200,13 +200,29 @@ void TcpChannel::StartSending() {
         _sendQueue->pop_front();
     }
     if (batch.frames.empty()) return;
+    GatherBuffers();
+    // Written at once from here while the kernel takes it, which saves the
+    // hop to the I/O thread; what does not fit goes to an asynchronous send.
+    std::error_code error;
+    const std::int64_t written = _socket->TrySendNow(batch.buffers, error);
+    if (error) {
+        FailConnection("Tcp Send Error: " + SocketCommand::ErrorName(error));
+        return;
+    }
+    SendDone(written);
+    if (batch.frames.empty()) return;
+    GatherBuffers();
+    _sendingOp = true;
+    _socket->StartSend(batch_);
+}
+
+void TcpChannel::GatherBuffers() {
+    SendBatch& batch = *batch_;
     batch.buffers.clear();
     for (const OwnedChunk& frame : batch.frames) {
         batch.buffers.emplace_back(frame.Data(), static_cast<std::size_t>(frame.Length()));
     }
     batch.buffers.front() += static_cast<std::size_t>(_currentSendPos);  // the unsent part of the current frame
-    _sendingOp = true;
-    _socket->StartSend(batch_);
 }
 
 void TcpChannel::SendDone(std::int64_t bytes) {

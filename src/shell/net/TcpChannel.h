@@ -104,6 +104,7 @@ private:
     void FailConnection(const std::string& line);
     void SendDone(std::int64_t bytes);
     void StartSending();
+    void GatherBuffers();
 
     std::unique_ptr<NetIoThread> io_;  // first: outlives every socket
     std::shared_ptr<SocketCommandQueues> queues_;
