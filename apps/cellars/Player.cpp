@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "LoadingScreenWatch.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -46,6 +47,10 @@ bool Player::Start() {
     world_ = std::make_unique<engine::World>(std::move(clock));
     world_->GetApplication().SetTargetFrameRate(static_cast<int>(options_.fps));
     ShellComponents::Register(world_->Components());
+    if (!options_.audioOut.empty() && !world_->Service<engine::AudioMixer>().StartRecording(options_.audioOut)) {
+        engine::Log::Error("cannot start: the audio file " + options_.audioOut.string() + " cannot be written");
+        return false;
+    }
     Facade::SetWorld(world_.get());
     // The component types templates and scenes may name (the packer checks
     // content against the same registrations).

@@ -65,6 +65,8 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
             if (n != "wifi" && n != "mobile" && n != "none")
                 throw std::invalid_argument("--net: expected wifi, mobile or none, got \"" + n + "\"");
             o.network = n;
+        } else if (a == "--audio-out") {
+            o.audioOut = value();
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -78,6 +80,7 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 
 std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
-           "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--set KEY=VALUE]...\n"
+           "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
+           "               [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
 }
