@@ -18,7 +18,8 @@ public:
 
     // Compresses a copy of the input on the registered thread manager; the
     // job's result is the compressed std::vector<std::uint8_t>. Throws
-    // std::runtime_error when no thread manager is registered.
+    // std::runtime_error when no thread manager is registered. The form
+    // without a manager looks it up in the registry: main thread only.
     std::shared_ptr<ThreadJob> CompressAsync(std::vector<std::uint8_t> data) const;
     std::shared_ptr<ThreadJob> CompressAsync(ThreadManager& threads, std::vector<std::uint8_t> data) const;
 };

@@ -26,7 +26,8 @@ public:
 
     // Decompresses a copy of the input on the registered thread manager; the
     // job's result is the std::vector<std::uint8_t>, a failure its error.
-    // Throws std::runtime_error when no thread manager is registered.
+    // Throws std::runtime_error when no thread manager is registered. The
+    // form without a manager looks it up in the registry: main thread only.
     std::shared_ptr<ThreadJob> DecompressAsync(std::vector<std::uint8_t> zippedData) const;
     std::shared_ptr<ThreadJob> DecompressAsync(ThreadManager& threads, std::vector<std::uint8_t> zippedData) const;
 
