@@ -240,7 +240,8 @@ TEST_F(ChannelTest, TwoMessagesInOneBlockArriveInOneTickInOrder) {
     StartServer(o);
     MakeChannel();
     ConnectAndWait();  // the connecting tick also armed the receive
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 2000 && server->WritesDone() < 1; ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);  // the I/O thread reads and posts meanwhile
     EXPECT_TRUE(received.empty());
     deliveriesThisTick = 0;
     channel->Tick(0);
@@ -265,7 +266,7 @@ TEST_F(ChannelTest, APartialSendContinuesAndItsChunkReturnsOnlyWhenAllIsWritten)
         sent.push_back(std::move(big));
     }
     GameServerOptions o;
-    o.readDelayMs = 1000;  // the server reads nothing at first, so the kernel takes only part
+    o.readDelayMs = 2000;  // the server reads nothing at first, so the kernel takes only part
     StartServer(o);
     MakeChannel();
     ConnectAndWait();
