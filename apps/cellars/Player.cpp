@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiComponents.h"
 #include "shell/app/BattleEditorMain.h"
 #include "shell/app/Facade.h"
@@ -61,6 +63,15 @@ bool Player::Start() {
     // the scene changes procedures make, with one entry component.
     engine::SceneObject* gm = world_->CreateSceneObject("GameManager");
     world_->MarkPersistent(gm);
+    // The start-up scene's screen canvas: the loading screen goes under
+    // "init/ScreenCanvas2D/Loading" and stays across the scene loads of the
+    // update procedures, until the scripts take the screen over.
+    engine::SceneObject* init = world_->CreateSceneObject("init");
+    world_->MarkPersistent(init);
+    engine::SceneObject* canvas = world_->CreateSceneObject("ScreenCanvas2D", init->GetTransform());
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::RectTransform>();
+    world_->CreateSceneObject("Loading", canvas->GetTransform())->AddComponent<engine::RectTransform>();
     if (options_.battleEditor)
         gm->AddComponent<BattleEditorMain>();
     else

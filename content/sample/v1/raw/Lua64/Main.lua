@@ -15,6 +15,9 @@ LobbyScenes = { "LobbyScreen" }
 function Main()
     math.randomseed(os.time())
     Log.Step("main", "scripts started (content version %s, bundle id %s)", GameVersion, tostring(BundleID))
+    -- The shell's loading screen stays up until the game takes the screen over.
+    local loading = SceneObject.Find("init/ScreenCanvas2D/Loading/LoadingBg")
+    if loading ~= nil then Object.Destroy(loading) end
     LanModel.Load()
     Log.Step("main", "language table loaded: %s", LanModel.GetTextByID(100001))
     EVTM.AddListener("game_state", function(state)
