@@ -28,9 +28,38 @@ public:
         Transform* t = root_.GetTransform()->Find(path);
         return t ? t->GetSceneObject() : nullptr;
     }
+    void AfterComponents(Component& component, std::function<void(Component&)> set) const override {
+        deferred_.push_back({at_, Ref<Component>(&component), std::move(set)});
+    }
+
+    // The JSON path of the component being made, for faults found later.
+    void SetPath(std::string at) { at_ = std::move(at); }
+
+    // Runs the deferred setters of components that were attached.
+    void RunDeferred(std::vector<std::string>* faults) {
+        for (auto& d : deferred_) {
+            Component* c = d.component.get();
+            if (!c) continue;  // its component failed and was never attached
+            try {
+                d.set(*c);
+            } catch (const std::invalid_argument& e) {
+                std::string fault = d.at + ": " + e.what();
+                if (!faults) throw std::invalid_argument(fault);
+                faults->push_back(std::move(fault));
+            }
+        }
+        deferred_.clear();
+    }
 
 private:
+    struct Deferred {
+        std::string at;
+        Ref<Component> component;
+        std::function<void(Component&)> set;
+    };
     SceneObject& root_;
+    std::string at_;
+    mutable std::vector<Deferred> deferred_;
 };
 
 struct Made {
@@ -74,6 +103,7 @@ void AddComponents(const std::vector<Made>& made, const ComponentRegistry& regis
             std::string at = m.path + ".components[" + std::to_string(i) + "]";
             static const nlohmann::json kNoFields;
             const auto& fields = comp.contains("fields") ? comp["fields"] : kNoFields;
+            context.SetPath(at);
             try {
                 registry.Instantiate(*m.object, comp["type"].get<std::string>(), fields, context);
             } catch (const std::invalid_argument& e) {
@@ -83,6 +113,7 @@ void AddComponents(const std::vector<Made>& made, const ComponentRegistry& regis
             }
         }
     }
+    context.RunDeferred(faults);
 }
 
 void Shape(const nlohmann::json& node, const std::string& path, std::vector<std::string>& out) {

@@ -23,6 +23,11 @@ class FieldContext {
 public:
     virtual ~FieldContext() = default;
     virtual SceneObject* ResolveObject(std::string_view path) const = 0;
+    // Runs `set` on `component` once every component of the tree exists, for
+    // a field that names a component of another object (objects are made
+    // first, but components are added parent before child). `set` throws
+    // std::invalid_argument like any setter. Without a tree it runs at once.
+    virtual void AfterComponents(Component& component, std::function<void(Component&)> set) const { set(component); }
 };
 
 class ComponentRegistry {
