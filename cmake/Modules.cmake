@@ -7,6 +7,9 @@ function(cellars_module target)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    # Batches of sources compile as one (the libraries' headers are shared and
+    # heavy), which keeps a clean build on two cores short.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${CELLARS_UNITY} UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
   else()
@@ -30,6 +33,9 @@ function(cellars_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} cellars_testkit GTest::gtest GTest::gtest_main GTest::gmock)
+  # Test files keep their fixtures in anonymous namespaces, so they are not
+  # batched; the test framework's headers are precompiled instead.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     CELLARS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CELLARS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
