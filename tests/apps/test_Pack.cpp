@@ -138,14 +138,17 @@ TEST_F(Pack, LaterTreesLayerOverEarlierOnes) {
 }
 
 TEST_F(Pack, BaseContentHoldsWhatTheShellNeedsAtStart) {
-    engine::ComponentRegistry none;
-    Packer packer({fs::path(CELLARS_SOURCE_DIR) / "content/base"}, out.Path(), none);
+    engine::ComponentRegistry shell;
+    PackComponents::Register(shell);
+    Packer packer({fs::path(CELLARS_SOURCE_DIR) / "content/base"}, out.Path(), shell);
     auto r = packer.Build();
     ASSERT_TRUE(r.ok) << Errors(r);
     auto config = nlohmann::json::parse(testkit::ReadFile(out / "data/res/internal/configurl.txt"));
     EXPECT_TRUE(config["downLoadServerUrl"].get<std::string>().ends_with("/"));
     EXPECT_TRUE(fs::exists(out / "data/res/version.txt"));
     EXPECT_TRUE(fs::exists(out / "data/data"));
+    EXPECT_TRUE(fs::exists(out / "data/res/internal/prefab/ui/login/loading.prefab.unity3d"));
+    EXPECT_TRUE(fs::exists(out / "data/res/internal/language/language.txt"));
 }
 
 TEST_F(Pack, KnowsTheEngineUiComponents) {

@@ -6,6 +6,7 @@
 #include "shell/diag/DiagComponents.h"
 #include "shell/platform/PlatformComponents.h"
 #include "shell/script/ScriptComponents.h"
+#include "shell/update/UpdateComponents.h"
 
 void ShellComponents::Register(engine::ComponentRegistry& registry) {
     engine::CoreComponents::Register(registry);
@@ -13,4 +14,5 @@ void ShellComponents::Register(engine::ComponentRegistry& registry) {
     ScriptComponents::Register(registry);
     DiagComponents::Register(registry);
     PlatformComponents::Register(registry);
+    UpdateComponents::Register(registry);
 }
