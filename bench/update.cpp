@@ -95,7 +95,8 @@ private:
         if (!out) throw std::runtime_error("cannot write " + Package().string());
     }
 
-    // Small text-like files in 100 folders, deflated: what a content patch holds.
+    // Small text-like files in 100 folders, one folder after the other as
+    // archivers write them, deflated: what a content patch holds.
     void WriteArchive() const {
         int error = 0;
         std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
@@ -109,7 +110,7 @@ private:
             while (text.size() < size) text += "line " + std::to_string(Next(seed) % 100000) + " of the table\n";
             text.resize(size);
             char name[64];
-            std::snprintf(name, sizeof name, "res/d%02d/entry%05d.txt", i % 100, i);
+            std::snprintf(name, sizeof name, "res/d%02d/entry%05d.txt", i / (kArchiveEntries / 100), i);
             zip_source_t* src = zip_source_buffer(archive.get(), text.data(), text.size(), 0);
             if (!src || zip_file_add(archive.get(), name, src, ZIP_FL_ENC_UTF_8) < 0) {
                 zip_source_free(src);

@@ -173,8 +173,15 @@ bool IsSymlinkEntry(zip_t* archive, zip_uint64_t index) {
 
 class OutputFile {
 public:
+    // A file already there (a link included) is replaced, never written
+    // through; a fresh folder costs one open per entry.
     explicit OutputFile(const fs::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd_ = Create();
+        if (fd_ < 0 && errno == EEXIST) {
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                throw UnzipError("cannot replace " + path.string() + ": " + ErrnoText(errno));
+            fd_ = Create();
+        }
         if (fd_ < 0) throw UnzipError("cannot create " + path.string() + ": " + ErrnoText(errno));
     }
     ~OutputFile() {
@@ -202,6 +209,8 @@ public:
     }
 
 private:
+    int Create() const { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
     fs::path path_;
     int fd_ = -1;
 };
@@ -258,8 +267,6 @@ void Unzip(Source source, const fs::path& releasePath, const LuaUnzipHelper::Pro
                 CreateFolder(folder);
                 lastFolder = folder;
             }
-            if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-                throw UnzipError("cannot replace " + target.string() + ": " + ErrnoText(errno));
 
             Entry entry(zip_fopen_index(archive.get(), index, 0));
             if (!entry) throw UnzipError("cannot read entry '" + name + "': " + zip_strerror(archive.get()));
