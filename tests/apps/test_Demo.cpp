@@ -60,13 +60,16 @@ TEST(Demo, FreshDataFolderIsPatchedThenASecondRunFindsTheClientCurrent) {
     DemoRun demo = RunDemo("", work);
     ASSERT_EQ(demo.status, 0) << demo.out;
     ExpectInOrder(demo.Run(1), {"Get Version Request: http://127.0.0.1:", "resversion=1&",
-                                "Download Update Package: http://127.0.0.1:", "update_hotfix_download_end",
+                                "Download Update Package: http://127.0.0.1:", "loading | Downloading:100.00%",
+                                "loading | Download complete", "update_hotfix_download_end",
+                                "loading | Unpacking:100.00%",
                                 "main: scripts started (content version 2", "game texts, second edition",
                                 "Login/Status: Signing in as a guest in 1...", "Lobby/Title: Lobby - Season 2",
                                 "News/Headline: Season 2: the deep cellars are open",
                                 "sent hello (MsgID 101, RequestID 1", "answer to hello", "push 2 received",
                                 "Best #1: guest", "session record packed",
-                                "final state: 3 answers, 2 pushes", "player exit status: 0"});
+                                "final state: 3 answers, 2 pushes", "data folder: patch version 2",
+                                "player exit status: 0"});
     const std::string second = demo.Run(2);
     ExpectInOrder(second, {"localVerTxt 2", "resversion=2&", "main: scripts started (content version 2",
                            "Best #2: guest", "final state: 3 answers, 2 pushes", "player exit status: 0"});
@@ -83,6 +86,15 @@ TEST(Demo, VariantsEndInTheGamesFinalState) {
         // A small patch goes over a carrier network without asking.
         {"--mobile --once",
          {"Download Update Package:", "update_hotfix_download_end", "content version 2", "final state"}},
+        // Six dropped downloads: each retry resumes where the last one
+        // stopped, the fifth retry fails, the dialog's button starts a new
+        // pass that completes.
+        {"--break drop --once",
+         {"loading | Downloading:", "Network Error: transfer closed", "loading | Downloading:",
+          "Network Error: transfer closed",
+          "dialog  | Notice: The download failed. Please check your network and try again.  [OK]",
+          "dialog  | pressed [OK]", "Download complete", "Unpacking:100.00%", "content version 2",
+          "final state", "data folder: patch version 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
