@@ -1,20 +1,23 @@
-// cellars-pack: content source trees -> package data folder.
+// cellars-pack: content source trees -> package data folder; two packages -> a patch.
 #include <iostream>
 
 #include "PackComponents.h"
 #include "PackOptions.h"
 #include "Packer.h"
+#include "PatchBuilder.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "patch")
+        return PatchBuilder::RunCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     PackOptions options;
     try {
         options = PackOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::invalid_argument& e) {
-        std::cerr << "cellars-pack: " << e.what() << "\n" << PackOptions::Usage();
+        std::cerr << "cellars-pack: " << e.what() << "\n" << PackOptions::Usage() << PatchOptions::Usage();
         return 2;
     }
     if (options.help) {
-        std::cout << PackOptions::Usage();
+        std::cout << PackOptions::Usage() << PatchOptions::Usage();
         return 0;
     }
     engine::ComponentRegistry registry;
