@@ -1,20 +1,19 @@
-// The sample game's scripts, run by the real player from the script start
-// ("ProcInit") to the quit they ask for, against an in-process game server.
+// The sample game's scripts, run in-process by the real player (its version
+// check finding the package current) to the quit they ask for, against an
+// in-process game server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DownloadServer.h"
 #include "GameServer.h"
 #include "PackComponents.h"
 #include "Packer.h"
 #include "Player.h"
 #include "PlayerOptions.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/World.h"
-#include "shell/app/AppFacade.h"
-#include "shell/app/GameManager.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
@@ -22,9 +21,11 @@ namespace {
 
 const std::filesystem::path kSample = std::filesystem::path(CELLARS_SOURCE_DIR) / "content";
 
-// Packs base + sample v1 (+ v2 layered over it) with a server list naming
-// the game server's port.
-void PackSample(const testkit::TempDir& work, std::uint16_t gamePort, bool withV2) {
+// Packs base + sample v1 (+ v2 layered over it) with a local layer naming
+// the servers' ports.
+void PackSample(const testkit::TempDir& work, std::uint16_t downloadPort, std::uint16_t gamePort, bool withV2) {
+    work.Write("local/raw/res/internal/configurl.txt",
+               R"({"downLoadServerUrl": "http://127.0.0.1:)" + std::to_string(downloadPort) + R"(/updatyen/zs/"})");
     work.Write("local/raw/res/serverlist.json",
                R"({"game": {"host": "127.0.0.1", "port": )" + std::to_string(gamePort) + "}}");
     engine::ComponentRegistry registry;
@@ -42,22 +43,15 @@ struct ScriptRun {
     long frames = 0;
 };
 
-// Boots the player, jumps straight to the script start and runs until the
-// scripts quit (or 30 s). Real time: the scripts' timers and the server's
-// pushes run on the same clock.
+// Runs the player until the scripts quit (or 30 s). Real time: the scripts'
+// timers and the server's pushes run on the same clock.
 ScriptRun RunScripts(const testkit::TempDir& work) {
     PlayerOptions options = PlayerOptions::Parse({"--package", (work / "package").string(), "--data",
                                                   (work / "data").string(), "--seconds", "30"});
     Player player(options);
     ScriptRun run;
     if (!player.Start()) return run;
-    bool started = false;
     while (player.Step()) {
-        GameManager* gm = AppFacade::gameManager();
-        if (!started && gm && gm->CurrentState() && gm->CurrentStateName() == "ProcUpdateClient") {
-            gm->ChangeState("ProcInit", std::nullopt, {});
-            started = true;
-        }
     }
     run.frames = player.FramesRun();
     run.status = player.Quit();
@@ -111,7 +105,14 @@ TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
         so.log = [](std::string_view) {};
         GameServer server(so);
         server.Start();
-        PackSample(work, server.Port(), c.withV2);
+        // The package is current: the update hands over to the scripts at once.
+        DownloadServerOptions dso;
+        dso.root = work.Path();
+        dso.versionsFile = work.Write("versions.json", R"({"apk_version": "30", "current": {"resversion": 1}, "resources": []})");
+        dso.log = [](std::string_view) {};
+        DownloadServer downloads(dso);
+        downloads.Start();
+        PackSample(work, downloads.Port(), server.Port(), c.withV2);
         ScriptRun run = RunScripts(work);
         EXPECT_EQ(run.status, 0);
         ExpectInOrder(log, c.lines);
