@@ -1,5 +1,6 @@
 #include "shell/diag/Reporter.h"
 
+#include "engine/core/Messages.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
@@ -44,13 +45,5 @@ void Reporter::ClearEntries() {
 }
 
 int Reporter::SubmitLuaInput(const std::string& code) {
-    int taken = 0;
-    for (auto& c : GetSceneObject()->Components()) {
-        if (c->IsDestroyed()) continue;
-        if (auto* r = dynamic_cast<InputReceiver*>(c.get())) {
-            r->OnDoLua(code);
-            ++taken;
-        }
-    }
-    return taken;
+    return engine::Messages::Send(*GetSceneObject(), "OnDoLua", code);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The in-game log viewer for development: keeps the last log entries (any
 // thread may log; the viewer reads them on the main thread) and has a Lua
-// input line whose submissions go, as "OnDoLua", to the receiver components
-// on its own scene object.
+// input line whose submissions go, as the message "OnDoLua", to the
+// components on its own scene object.
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -20,13 +20,6 @@ class World;
 
 class Reporter : public engine::Behaviour {
 public:
-    // A component that takes the viewer's Lua input line.
-    class InputReceiver {
-    public:
-        virtual ~InputReceiver() = default;
-        virtual void OnDoLua(const std::string& code) = 0;
-    };
-
     static constexpr std::size_t DefaultCapacity = 500;
 
     std::string_view TypeName() const override { return "Reporter"; }
@@ -44,7 +37,8 @@ public:
     void SetCapacity(std::size_t capacity);
     void ClearEntries();
 
-    // Sends the input line to every InputReceiver on this object; returns how many took it.
+    // Sends the input line as the message "OnDoLua" to the components on this
+    // object; returns how many took it.
     int SubmitLuaInput(const std::string& code);
 
     bool visible = true;
