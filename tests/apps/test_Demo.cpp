@@ -95,6 +95,11 @@ TEST(Demo, VariantsEndInTheGamesFinalState) {
           "dialog  | Notice: The download failed. Please check your network and try again.  [OK]",
           "dialog  | pressed [OK]", "Download complete", "Unpacking:100.00%", "content version 2",
           "final state", "data folder: patch version 2"}},
+        // The game server closes each connection after one answer: the game
+        // reconnects and re-sends what is still unanswered.
+        {"--break game-drop --once",
+         {"answer to hello", "connection dropped by the server", "reconnecting (1 of 5)", "answer to profile",
+          "answer to score", "final state: 3 answers, 2 pushes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -123,7 +128,7 @@ TEST(Demo, BadOptionsAreRefusedWithTheirReason) {
     };
     const std::vector<Case> cases = {
         {"--warp", "demo: unknown option --warp"},
-        {"--break gremlins", "--break expects drop, stall, status500, status404 or wrong-length, got \"gremlins\""},
+        {"--break gremlins", "--break expects drop, stall, status500, status404, wrong-length or game-drop, got \"gremlins\""},
     };
     testkit::TempDir work{"demo-run"};
     for (const auto& c : cases) {
