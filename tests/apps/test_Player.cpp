@@ -67,12 +67,17 @@ TEST(PlayerBoot, GameEntryRegistersTheManagersThenRequestsTheUpdateProcedure) {
 TEST(PlayerBoot, BattleEditorEntryRequestsItsProcedureAndOpensTheLogViewer) {
     testkit::LogCapture log;
     testkit::TempDir package{"player-package"}, data{"player-data"};
+    package.Write("data/lua64/battleeditormain.lua",
+                  "function Main() print('battle editor scripts started, IsTest=' .. tostring(IsTest)) end\n");
     Player player(Options(package, data, true));
     ASSERT_TRUE(player.Start());
     player.Step();
     EXPECT_NE(player.World().Find("Reporter"), nullptr);
     player.Step();
     EXPECT_EQ(AppFacade::gameManager()->CurrentStateName(), "ProcBattleEditor");
+    player.Step();  // its routine waits one frame, then starts the scripts
+    player.Step();
+    EXPECT_EQ(log.Count(engine::LogType::Info, "battle editor scripts started, IsTest=true"), 1);
 }
 
 TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
