@@ -76,6 +76,8 @@ TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
         bool withV2;
         int closeAfter;  // the server drops the connection after echoing this many frames
         std::vector<std::string> lines;
+        bool brokenScoreTable = false;  // a folder stands where the score database goes
+        int gameErrors = 0;
     };
     const std::vector<Case> cases = {
         {"version 1, steady connection", false, 0,
@@ -92,6 +94,10 @@ TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
          {"answer to hello (RequestID 1", "connection dropped by the server", "reconnecting (1 of 5)",
           "sent profile (MsgID 102, RequestID 2, sequence 4", "answer to profile", "answer to score",
           "push 2 received", "final state: 3 answers, 2 pushes"}},
+        {"version 1, the score table cannot be opened", false, 0,
+         {"high-score table cannot be opened", "answer to score", "score not stored",
+          "high scores not read", "NOT stored; quitting"},
+         true, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,10 +119,11 @@ TEST(DemoContent, ScriptsSignInReachTheLobbyTalkToTheServerAndQuit) {
         DownloadServer downloads(dso);
         downloads.Start();
         PackSample(work, downloads.Port(), server.Port(), c.withV2);
+        if (c.brokenScoreTable) std::filesystem::create_directories(work / "data/highscores.db");
         ScriptRun run = RunScripts(work);
         EXPECT_EQ(run.status, 0);
         ExpectInOrder(log, c.lines);
-        EXPECT_EQ(log.Count(engine::LogType::Error, "[game]"), 0);
+        EXPECT_EQ(log.Count(engine::LogType::Error, "[game]"), c.gameErrors);
     }
 }
 

@@ -21,7 +21,9 @@ local function Run(job)
 end
 
 function HighScores.Open()
-    HighScores.db = SqliteDatabase.New(WritableFolder() .. "/" .. FILE)
+    local opened, db = pcall(SqliteDatabase.New, WritableFolder() .. "/" .. FILE)
+    if not opened then return false, db end
+    HighScores.db = db
     local ok, err = Run(AppFacade.databaseManager:StartExecuteNonQuery(HighScores.db,
         "CREATE TABLE IF NOT EXISTS scores (id INTEGER PRIMARY KEY, player TEXT NOT NULL, " ..
         "score INTEGER NOT NULL, played_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"))
@@ -30,6 +32,7 @@ function HighScores.Open()
 end
 
 function HighScores.Add(player, score)
+    if HighScores.db == nil then return false, "the high-score table is not open" end
     local ok, err = Run(AppFacade.databaseManager:StartExecuteNonQuery(HighScores.db,
         "INSERT INTO scores (player, score) VALUES (?, ?)", { player, score }))
     if ok then Log.Step("db", "score %d of %s stored", score, player) end
@@ -38,6 +41,7 @@ end
 
 -- The best n scores as a list of {player=, score=}.
 function HighScores.Top(n)
+    if HighScores.db == nil then return nil, "the high-score table is not open" end
     local job, err = Run(AppFacade.databaseManager:StartExecuteQuery(HighScores.db,
         "SELECT player, score FROM scores ORDER BY score DESC, id LIMIT ?", { n }))
     if job == nil then return nil, err end

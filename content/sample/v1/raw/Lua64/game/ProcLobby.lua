@@ -78,6 +78,7 @@ end
 -- Runs as a coroutine: waits on the database and compression jobs.
 function ProcLobby:WrapUp()
     local ok, err = HighScores.Add(self.account.name, self.score)
+    self.stored = ok
     if not ok then Log.Fail("lobby", "score not stored: %s", tostring(err)) end
     local best, err2 = HighScores.Top(3)
     if best == nil then
@@ -97,8 +98,8 @@ function ProcLobby:Finish(code, why)
     if self.giveUp then AppFacade.timerManager:CleanInterval(self.giveUp) end
     if self.client and not self.client.closed then self.client:Close() end
     if code == 0 then
-        Log.Step("lobby", "final state: %d answers, %d pushes, score %d stored; quitting",
-                 #self.client.order, self.pushes, self.score)
+        Log.Step("lobby", "final state: %d answers, %d pushes, score %d %s; quitting",
+                 #self.client.order, self.pushes, self.score, self.stored and "stored" or "NOT stored")
     else
         Log.Fail("lobby", "giving up: %s; quitting with status %d", why, code)
     end
