@@ -59,6 +59,9 @@ public:
         server_.set_keep_alive_max_count(1);  // no idle connection delays stop()
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() does nothing until the server runs: a test that ends at once
+        // would otherwise leave listen() waiting for ever.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~TestHttpServer() {
         stopping_ = true;
