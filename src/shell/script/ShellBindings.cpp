@@ -8,6 +8,7 @@
 #include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/update/GZipBindings.h"
+#include "shell/update/UpdateBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
     // One line per subsystem, e.g. AddJobsBinders(reg);
@@ -17,5 +18,6 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddResourceBinders(reg);
     AddJobsBinders(reg);
     AddGZipBinders(reg);
+    AddUpdateBinders(reg);
     AddPlatformBinders(reg);
 }
