@@ -1,5 +1,7 @@
 #include "DownloadServer.h"
 
+#include "ServerCommand.h"
+
 #include <asio.hpp>
 
 #include <algorithm>
@@ -609,35 +611,5 @@ std::uint64_t DownloadServer::PatchRequests() const { return impl_->patchRequest
 // --- the `download` subcommand -------------------------------------------------
 
 int RunDownloadServer(const std::vector<std::string>& args) {
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        std::cout << DownloadServerOptions::Usage();
-        return 0;
-    }
-    auto parsed = DownloadServerOptions::Parse(args);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::cerr << "cellars-devserver download: " << *error << '\n' << DownloadServerOptions::Usage();
-        return 2;
-    }
-
-    // Block the stop signals before the server thread starts, so that only
-    // sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    DownloadServer server(std::move(std::get<DownloadServerOptions>(parsed)));
-    try {
-        server.Start();
-    } catch (const std::exception& e) {
-        std::cerr << "cellars-devserver download: " << e.what() << '\n';
-        return 1;
-    }
-    std::cout << "listening on " << server.Address() << std::endl;
-
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server.Stop();
-    return 0;
+    return RunServerCommand<DownloadServer, DownloadServerOptions>("download", args);
 }

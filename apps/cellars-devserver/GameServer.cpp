@@ -1,5 +1,7 @@
 #include "GameServer.h"
 
+#include "ServerCommand.h"
+
 #include <signal.h>
 
 #include <algorithm>
@@ -379,31 +381,5 @@ std::variant<GameServerOptions, std::string> GameServerOptions::Parse(const std:
 }
 
 int RunGameServer(const std::vector<std::string>& args) {
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        std::cout << GameServerOptions::Usage();
-        return 0;
-    }
-    auto parsed = GameServerOptions::Parse(args);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::cerr << "cellars-devserver game: " << *error << '\n' << GameServerOptions::Usage();
-        return 2;
-    }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    GameServer server(std::move(std::get<GameServerOptions>(parsed)));
-    try {
-        server.Start();
-    } catch (const std::exception& e) {
-        std::cerr << "cellars-devserver game: " << e.what() << '\n';
-        return 1;
-    }
-    std::cout << "listening on " << server.Address() << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server.Stop();
-    return 0;
+    return RunServerCommand<GameServer, GameServerOptions>("game", args);
 }
