@@ -1,0 +1,123 @@
+// The player's stand-in for a person at the loading screen: it reports what
+// the screen shows and presses the dialog button it was told to.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "LoadingScreenWatch.h"
+#include "engine/io/Environment.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "shell/app/AppFacade.h"
+#include "shell/app/EventManager.h"
+#include "shell/app/ManagerName.h"
+#include "shell/update/ConfirmBox.h"
+#include "shell/update/LoadingUI.h"
+#include "shell/update/VersionManager.h"
+#include "testkit/EngineFixture.h"
+#include "testkit/LogCapture.h"
+
+namespace {
+
+using Message = VersionManager::Message;
+
+// The loading screen where the first update procedure puts it, built in code.
+class ScreenWatchTest : public testkit::EngineFixture {
+protected:
+    ScreenWatchTest() : env(engine::Environment::ForDesktop(packageDir.Path(), dataDir.Path())), scope(*env) {
+        Facade::SetWorld(&world);
+        watch = world.CreateSceneObject("GameManager")->AddComponent<LoadingScreenWatch>();
+        AppFacade::Instance().AddManager<EventManager>(ManagerName::Event);
+        auto* init = world.CreateSceneObject("init");
+        auto* canvas = world.CreateSceneObject("ScreenCanvas2D", init->GetTransform());
+        auto* place = world.CreateSceneObject("Loading", canvas->GetTransform());
+        auto* root = world.CreateSceneObject("LoadingBg", place->GetTransform());
+        auto* boxObject = world.CreateSceneObject("Box", root->GetTransform());
+        box = boxObject->AddComponent<ConfirmBox>();
+        box->TwoButtonsGroup = world.CreateSceneObject("Two", boxObject->GetTransform());
+        box->OneButtonGroup = world.CreateSceneObject("One", boxObject->GetTransform());
+        box->TwoButtonConfirm = world.CreateSceneObject("Yes", box->TwoButtonsGroup->GetTransform())->AddComponent<engine::Button>();
+        box->TwoButtonCancel = world.CreateSceneObject("No", box->TwoButtonsGroup->GetTransform())->AddComponent<engine::Button>();
+        box->OneButtonConfirm = world.CreateSceneObject("Ok", box->OneButtonGroup->GetTransform())->AddComponent<engine::Button>();
+        for (auto* field : {&box->Title, &box->Body, &box->DoubleText1, &box->DoubleText2, &box->OneText})
+            *field = world.CreateSceneObject("Text", boxObject->GetTransform())->AddComponent<engine::Text>();
+        boxObject->SetActive(false);
+        auto* ui = root->AddComponent<LoadingUI>();
+        ui->progress = world.CreateSceneObject("Slider", root->GetTransform())->AddComponent<engine::Slider>();
+        ui->progressText = status = world.CreateSceneObject("Status", root->GetTransform())->AddComponent<engine::Text>();
+        ui->confirmBox = box;
+        RunFrames(2);
+    }
+    ~ScreenWatchTest() override { Facade::SetWorld(nullptr); }
+
+    std::string DialogLine() const { return "[dialog] " + box->Title->GetText() + ": " + box->Body->GetText(); }
+
+    testkit::LogCapture log;
+    std::unique_ptr<engine::Environment> env;
+    engine::Environment::Scope scope;
+    LoadingScreenWatch* watch = nullptr;
+    ConfirmBox* box = nullptr;
+    engine::Text* status = nullptr;
+};
+
+TEST_F(ScreenWatchTest, StatusLinesAreReportedOnceEach) {
+    for (float progress : {0.25f, 0.5f, 0.5f}) {
+        VersionManager::Dispatch(Message::Download, {std::any(progress), std::any(0.0f), std::any(std::int64_t{10})});
+        RunFrames(3);
+    }
+    ASSERT_NE(status->GetText().find("50.00%"), std::string::npos);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "[loading] "), 2);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "[loading] " + status->GetText()), 1);
+}
+
+TEST_F(ScreenWatchTest, DialogsAreReportedAndAnsweredAsToldAfterTheirDelay) {
+    struct Case {
+        std::string name;
+        LoadingScreenWatch::Answer answer;
+        Message message;
+        std::vector<std::any> param;
+        bool quits;  // the pressed button quits the application (for good: last case)
+    };
+    const std::vector<Case> cases = {
+        {"nothing pressed", LoadingScreenWatch::Answer::None, Message::DownloadUseMobileData,
+         {std::any(std::int64_t{157286400})}, false},
+        {"confirm on two buttons", LoadingScreenWatch::Answer::Confirm, Message::DownloadUseMobileData,
+         {std::any(std::int64_t{157286400})}, false},
+        {"cancel on two buttons", LoadingScreenWatch::Answer::Cancel, Message::CheckVersionFailed,
+         {std::any(std::string("http://x")), std::any(std::int64_t{500}), std::any(std::string("boom"))}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        watch->answer = c.answer;
+        VersionManager::useMobileData = false;
+        VersionManager::Dispatch(c.message, c.param);
+        ASSERT_TRUE(box->GetSceneObject()->ActiveSelf());
+        const std::string line = DialogLine();
+        RunFrames(watch->answerDelayFrames - 2);
+        EXPECT_TRUE(box->GetSceneObject()->ActiveSelf()) << "answered before its delay";
+        EXPECT_EQ(log.Count(engine::LogType::Info, line), 1);
+        RunFrames(5);
+        const bool pressed = c.answer != LoadingScreenWatch::Answer::None;
+        EXPECT_EQ(box->GetSceneObject()->ActiveSelf(), !pressed);
+        EXPECT_EQ(log.Count(engine::LogType::Info, "[dialog] pressed ["), pressed ? 1 : 0);
+        EXPECT_EQ(world.GetApplication().QuitRequested(), c.quits);
+        if (c.message == Message::DownloadUseMobileData) {
+            EXPECT_EQ(VersionManager::useMobileData, pressed);
+        }
+        box->Hide();
+        RunFrames(1);
+    }
+}
+
+TEST(ScreenWatchAnswers, ParseKnowsTheThreeAnswers) {
+    EXPECT_EQ(LoadingScreenWatch::ParseAnswer("confirm"), LoadingScreenWatch::Answer::Confirm);
+    EXPECT_EQ(LoadingScreenWatch::ParseAnswer("cancel"), LoadingScreenWatch::Answer::Cancel);
+    EXPECT_EQ(LoadingScreenWatch::ParseAnswer("none"), LoadingScreenWatch::Answer::None);
+    EXPECT_EQ(LoadingScreenWatch::ParseAnswer("Confirm"), std::nullopt);
+}
+
+}  // namespace
