@@ -77,21 +77,26 @@ bool Shown(const engine::Transform* root, const char* path) {
     return t && t->GetSceneObject()->ActiveInHierarchy();
 }
 
+// Boots the player up to the patch step's first status line (the client is
+// current) and returns the screen, or null.
+LoadingUI* BootToStatus(Player& player) {
+    if (!player.Start()) return nullptr;
+    while (player.Step()) {
+        engine::SceneObject* bg = player.World().Find("init/ScreenCanvas2D/Loading/LoadingBg");
+        LoadingUI* ui = bg ? bg->GetComponent<LoadingUI>() : nullptr;
+        if (ui && ui->progressText && !ui->progressText->GetText().empty()) return ui;
+    }
+    return nullptr;
+}
+
 TEST(LoadingScreen, PlayerShowsThePackedScreenWiredToItsComponents) {
     testkit::LogCapture log;
     Screen screen("30");
     std::vector<std::string> args = screen.Args();
     args.insert(args.end(), {"--seconds", "20"});
     Player player(PlayerOptions::Parse(args));
-    ASSERT_TRUE(player.Start());
-    LoadingUI* ui = nullptr;
-    std::string status;
-    // Up to the patch step's first status line (the client is current).
-    while (player.Step()) {
-        engine::SceneObject* bg = player.World().Find("init/ScreenCanvas2D/Loading/LoadingBg");
-        ui = bg ? bg->GetComponent<LoadingUI>() : nullptr;
-        if (ui && ui->progressText && !(status = ui->progressText->GetText()).empty()) break;
-    }
+    LoadingUI* ui = BootToStatus(player);
+    const std::string status = ui ? ui->progressText->GetText() : "";
     ASSERT_NE(ui, nullptr) << "no loading screen";
     for (const auto& e : log.Entries()) EXPECT_NE(e.type, engine::LogType::Error) << e.message;
     EXPECT_EQ(status, Text(720047, "En"));
@@ -102,6 +107,8 @@ TEST(LoadingScreen, PlayerShowsThePackedScreenWiredToItsComponents) {
     EXPECT_EQ(rect->anchorMin.x, 0.0f);
     EXPECT_EQ(rect->anchorMax.y, 1.0f);
     const engine::Transform* root = ui->GetSceneObject()->GetTransform();
+    for (const char* logo : {"Background/Logo", "Background/Logo_CHS", "Background/Logo_DCH"})
+        EXPECT_NE(root->Find(logo), nullptr) << logo;
     EXPECT_TRUE(Shown(root, "Background/Logo"));
     EXPECT_FALSE(Shown(root, "Background/Logo_CHS"));
     EXPECT_FALSE(Shown(root, "Background/Logo_DCH"));
@@ -115,6 +122,22 @@ TEST(LoadingScreen, PlayerShowsThePackedScreenWiredToItsComponents) {
         EXPECT_TRUE(set);
     EXPECT_NE(box.TwoButtonConfirm.get(), box.OneButtonConfirm.get());
     EXPECT_NE(box.DoubleText1.get(), box.DoubleText2.get());
+    player.Quit();
+}
+
+// The stored language picks the logo when the screen is made.
+TEST(LoadingScreen, SimplifiedChineseShowsItsOwnLogo) {
+    Screen screen("30");
+    screen.work.Write("data/prefs.json", R"({"select_lan": 5})");
+    std::vector<std::string> args = screen.Args();
+    args.insert(args.end(), {"--seconds", "20"});
+    Player player(PlayerOptions::Parse(args));
+    LoadingUI* ui = BootToStatus(player);
+    ASSERT_NE(ui, nullptr) << "no loading screen";
+    const engine::Transform* root = ui->GetSceneObject()->GetTransform();
+    EXPECT_FALSE(Shown(root, "Background/Logo"));
+    EXPECT_TRUE(Shown(root, "Background/Logo_CHS"));
+    EXPECT_FALSE(Shown(root, "Background/Logo_DCH"));
     player.Quit();
 }
 
