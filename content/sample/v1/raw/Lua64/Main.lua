@@ -6,11 +6,7 @@ require "game.EVTM"
 require "game.LanModel"
 require "game.ProcLogin"
 require "game.ProcLobby"
-
-GameVersion = "1"
--- Scenes the lobby is built from: the first replaces the login screen, the
--- others are added to it.
-LobbyScenes = { "LobbyScreen" }
+require "game.Edition"
 
 function Main()
     math.randomseed(os.time())
