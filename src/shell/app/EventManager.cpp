@@ -99,10 +99,14 @@ void EventManager::OnFrame() {
     // A throwing listener ends this frame's draining; the rest wait for the next frame.
     // Oldest first until nothing is left, including events queued meanwhile.
     for (;;) {
-        if (draining_.empty()) _tobeDispatchedEvents.DequeueAll(draining_);
-        if (draining_.empty()) return;
-        XEvent e = std::move(draining_.front());
-        draining_.pop_front();
+        if (drained_ == draining_.size()) {
+            draining_.clear();
+            drained_ = 0;
+            _tobeDispatchedEvents.DequeueAll(draining_);
+            if (draining_.empty()) return;
+        }
+        // Taken before delivery, so the event a listener throws on is not delivered again.
+        XEvent e = std::move(draining_[drained_++]);
         Deliver(e);
     }
 }

@@ -6,7 +6,6 @@
 // then the script relay "EVTM.dispatch" when a Lua state exists.
 #include <any>
 #include <functional>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,7 +51,7 @@ public:
 
     void SetScriptRelay(ScriptRelay relay) { scriptRelay_ = std::move(relay); }
 
-    std::size_t QueuedCount() const { return _tobeDispatchedEvents.Count() + draining_.size(); }
+    std::size_t QueuedCount() const { return _tobeDispatchedEvents.Count() + (draining_.size() - drained_); }
     std::size_t ListenerCount(const std::string& id) const;
     std::size_t ListenerCount(int id) const;
 
@@ -66,8 +65,10 @@ private:
     std::map<int, Chain> _eventMap;
     std::map<std::string, Chain, std::less<>> _strEventMap;
     Framework::ConcurrentQueue<XEvent> _tobeDispatchedEvents;
-    // Taken from the queue in one go, delivered one at a time; what a throwing
-    // listener leaves here goes first next frame.
-    std::deque<XEvent> draining_;
+    // Taken from the queue in one go, delivered one at a time from drained_
+    // on; what a throwing listener leaves here goes first next frame. Cleared,
+    // not freed, once delivered: its storage goes back to the queue.
+    std::vector<XEvent> draining_;
+    std::size_t drained_ = 0;
     std::thread::id mainThreadId = std::this_thread::get_id();
 };

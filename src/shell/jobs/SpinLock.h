@@ -10,11 +10,14 @@
 class SpinLock {
 public:
     void lock() noexcept {
-        for (int spins = 0;; ) {
+        for (int spins = 0, backoff = 1;; ) {
             if (!locked_.exchange(true, std::memory_order_acquire)) return;
             while (locked_.load(std::memory_order_relaxed)) {
                 if (++spins < kSpinsBeforeYield) {
-                    Pause();
+                    // Waiting longer after each miss keeps the waiters from
+                    // fighting over the lock's cache line while its holder works.
+                    for (int i = 0; i < backoff; ++i) Pause();
+                    if (backoff < kMaxBackoff) backoff *= 2;
                 } else {
                     std::this_thread::yield();
                 }
@@ -30,6 +33,7 @@ public:
 
 private:
     static constexpr int kSpinsBeforeYield = 64;
+    static constexpr int kMaxBackoff = 64;
 
     static void Pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,44 @@ TEST(ConcurrentQueue, ManyProducersLoseNothingAndKeepEachProducersOrder) {
         }
     }
     EXPECT_TRUE(q.IsEmpty());
+}
+
+// Single takes, bulk takes into an empty or a partly filled vector, and a
+// queue that never runs empty while items are taken one at a time: every item
+// comes out once, oldest first.
+TEST(ConcurrentQueue, SingleAndBulkTakesInterleavedKeepFifoOrder) {
+    ConcurrentQueue<std::string> q;
+    std::vector<std::string> taken, bulk;
+    int next = 0;
+    auto put = [&](int n) {
+        for (int i = 0; i < n; ++i) q.Enqueue(std::to_string(next++));
+    };
+    put(100);
+    for (int i = 0; i < 70; ++i) taken.push_back(*q.Dequeue());  // past the point where taken items are dropped
+    EXPECT_EQ(q.Count(), 30u);
+    for (int round = 0; round < 50; ++round) {  // never empty: three in, two out
+        put(3);
+        for (int i = 0; i < 2; ++i) taken.push_back(*q.Dequeue());
+    }
+    EXPECT_EQ(q.Count(), 80u);
+    q.DequeueAll(bulk);  // with items already taken from the front
+    for (auto& s : bulk) taken.push_back(std::move(s));
+    bulk.clear();
+    EXPECT_TRUE(q.IsEmpty());
+    for (int round = 0; round < 3; ++round) {  // the consumer's vector handed back each time
+        put(5);
+        q.DequeueAll(bulk);
+        for (auto& s : bulk) taken.push_back(std::move(s));
+        bulk.clear();
+    }
+    put(2);
+    bulk.push_back(taken.back());  // appending to a vector that is not empty
+    q.DequeueAll(bulk);
+    ASSERT_EQ(bulk.size(), 3u);
+    taken.insert(taken.end(), bulk.begin() + 1, bulk.end());
+    EXPECT_FALSE(q.Dequeue().has_value());
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(next));
+    for (int i = 0; i < next; ++i) ASSERT_EQ(taken[static_cast<std::size_t>(i)], std::to_string(i));
 }
 
 TEST(Channel, NullItemNeitherQueuesNorSignals) {
