@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/jobs/ThreadManager.h"
+#include "shell/update/LargeBuffer.h"
 
 namespace {
 
@@ -19,11 +20,16 @@ struct CompressorFree {
 std::vector<std::uint8_t> GZipCompresser::Compress(std::span<const std::uint8_t> data) const {
     std::unique_ptr<libdeflate_compressor, CompressorFree> c(libdeflate_alloc_compressor(kDefaultLevel));
     if (!c) throw std::bad_alloc();
-    std::vector<std::uint8_t> out(libdeflate_gzip_compress_bound(c.get(), data.size()));
-    std::size_t n = libdeflate_gzip_compress(c.get(), data.data(), data.size(), out.data(), out.size());
+    // Compressed into room for the worst case, then copied into a buffer of
+    // its exact size, so the caller does not keep the bound's slack.
+    std::vector<std::uint8_t> room;
+    LargeBuffer::Reserve(room, libdeflate_gzip_compress_bound(c.get(), data.size()));
+    room.resize(room.capacity());
+    std::size_t n = libdeflate_gzip_compress(c.get(), data.data(), data.size(), room.data(), room.size());
     if (n == 0) throw std::logic_error("GZipCompresser: output larger than its bound");  // cannot happen
-    out.resize(n);
-    out.shrink_to_fit();
+    std::vector<std::uint8_t> out;
+    LargeBuffer::Reserve(out, n);
+    out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
     return out;
 }
 

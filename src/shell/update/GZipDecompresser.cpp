@@ -10,6 +10,7 @@
 
 #include "shell/jobs/ThreadManager.h"
 #include "shell/update/GZipException.h"
+#include "shell/update/LargeBuffer.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ std::vector<std::uint8_t> GZipDecompresser::Decompress(std::span<const std::uint
         std::size_t guess = std::min({SizeHint(rest), rest.size() * kMaxRatio, room});
         if (guess == 0) guess = std::min(rest.size() * 4, room);
         for (;;) {
+            LargeBuffer::Reserve(out, base + guess);
             out.resize(base + guess);
             std::size_t used = 0, produced = 0;
             auto r = libdeflate_gzip_decompress_ex(d.get(), rest.data(), rest.size(), out.data() + base, guess, &used,

@@ -64,6 +64,7 @@ TEST(GZip, RoundTripsAndTheGzipToolAgrees) {
         {"text", Text(300'000)},
         {"noise", Noise(200'000)},
         {"zeros", Bytes(3u << 20, 0)},
+        {"text spanning huge pages", Text(9u << 20)},  // large outputs take the huge-page advice
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
