@@ -8,6 +8,7 @@
 #include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/update/GZipBindings.h"
+#include "shell/ui/UiBindings.h"
 #include "shell/update/UpdateBindings.h"
 
 void AddShellBinders(bindings::BinderRegistry& reg) {
@@ -20,4 +21,5 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddGZipBinders(reg);
     AddUpdateBinders(reg);
     AddPlatformBinders(reg);
+    AddUiBinders(reg);
 }
