@@ -217,13 +217,13 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
         handedOut_.emplace(SliceKey(fit->array, fit->offset), want);
 #endif
         IndexErase(fit);
-        ListRemove(array, fit);
         if (fit->length > want) {
+            // The rest stays in its array's list, which keeps no order.
             fit->offset += want;
             fit->length -= want;
-            ListAppend(array, fit);
             IndexInsert(fit);
         } else {
+            ListRemove(array, fit);
             GiveSpare(fit);
         }
     } else {
