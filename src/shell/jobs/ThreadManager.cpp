@@ -8,9 +8,7 @@
 #include "shell/app/ManagerName.h"
 #include "shell/jobs/ExceptionText.h"
 
-ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {
-    mThreadJobs.reserve(1024);  // a burst of jobs does not rehash from a handful of buckets
-}
+ThreadManager::ThreadManager(std::size_t workers) : pool_(workers) {}
 
 ThreadManager::~ThreadManager() = default;
 
@@ -22,35 +20,28 @@ void ThreadManager::Failed(int jobID, std::exception_ptr e) {
 void ThreadManager::CancelJob(int jobID) {
     std::shared_ptr<ThreadJob> forgotten;
     std::lock_guard lock(mThreadJobsLock);
-    if (auto it = mThreadJobs.find(jobID); it != mThreadJobs.end()) {
-        forgotten = std::move(it->second);
-        mThreadJobs.erase(it);
-    }
+    forgotten = mThreadJobs.Take(jobID);
 }
 
 void ThreadManager::OnResultCallback(int jobID, std::any result) {
     std::shared_ptr<ThreadJob> delivered;
     std::lock_guard lock(mThreadJobsLock);
-    auto it = mThreadJobs.find(jobID);
-    if (it == mThreadJobs.end()) return;
-    delivered = std::move(it->second);
-    mThreadJobs.erase(it);
+    delivered = mThreadJobs.Take(jobID);
+    if (!delivered) return;
     delivered->SetResult(std::move(result));
 }
 
 void ThreadManager::OnErrorCallback(int jobID, std::exception_ptr e) {
     std::shared_ptr<ThreadJob> delivered;
     std::lock_guard lock(mThreadJobsLock);
-    auto it = mThreadJobs.find(jobID);
-    if (it == mThreadJobs.end()) return;
-    delivered = std::move(it->second);
-    mThreadJobs.erase(it);
+    delivered = mThreadJobs.Take(jobID);
+    if (!delivered) return;
     delivered->SetError(std::move(e));
 }
 
 std::size_t ThreadManager::JobCount() const {
     std::lock_guard lock(mThreadJobsLock);
-    return mThreadJobs.size();
+    return mThreadJobs.Size();
 }
 
 ThreadManager* ThreadManager::Registered() { return Facade::GetManager<ThreadManager>(ManagerName::Thread); }

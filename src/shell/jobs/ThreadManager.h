@@ -21,14 +21,13 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 #include "shell/app/Manager.h"
+#include "shell/jobs/JobTable.h"
 #include "shell/jobs/SpinLock.h"
 #include "shell/jobs/ThreadJob.h"
 #include "shell/jobs/ThreadPool.h"
@@ -58,7 +57,7 @@ public:
             std::lock_guard lock(mThreadJobsLock);
             id = NextThreadJobID();
             handle->jobID_ = id;
-            mThreadJobs.insert_or_assign(id, handle);
+            mThreadJobs.Insert(id, handle);
         }
         // Queued once the entry exists, so the outcome always finds it; outside
         // the table lock, which the workers delivering outcomes need. The work
@@ -113,9 +112,8 @@ private:
 
     mutable SpinLock mThreadJobsLock;
     int mNextThreadJobID = 0;
-    // Map nodes come from a pool that only ever serves under mThreadJobsLock,
-    // so a job costs no trip to the general allocator for its entry.
-    std::pmr::unsynchronized_pool_resource nodePool_;
-    std::pmr::unordered_map<int, std::shared_ptr<ThreadJob>> mThreadJobs{&nodePool_};
+    // By id; a ring for the recent ones, so a job's entry costs no allocation
+    // and no hashing in the section every worker's delivery waits for.
+    JobTable mThreadJobs;
     ThreadPool pool_;  // last: joined before the map it delivers into goes away
 };
