@@ -12,6 +12,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
@@ -210,6 +211,28 @@ TEST_F(UiScriptsTest, RectLayoutFromScriptsResolvesOnTheCanvas) {
     EXPECT_EQ(rect->CanvasRect(), (engine::Rect{10, 550, 780, 50}));
     EXPECT_EQ(Global<std::string>("placed"), "10 550 780 50");
     EXPECT_EQ(Global<std::string>("offsetMin"), "10,-50");
+}
+
+// The sample game's view helper puts screen texts on Text components.
+TEST_F(UiScriptsTest, SampleViewSetsTheChildsTextAndNamesAChildWithout) {
+    const std::string sample = std::string(CELLARS_SOURCE_DIR) + "/content/sample/v1/raw/Lua64/";
+    for (const char* file : {"game/class.lua", "game/Log.lua", "ui/View.lua"})
+        Script(file, testkit::ReadFile(sample + file));
+    auto* screen = world.CreateSceneObject("Screen");
+    auto* title = world.CreateSceneObject("Title", screen->GetTransform())->AddComponent<engine::Text>();
+    world.CreateSceneObject("Plain", screen->GetTransform());
+    Run(R"(
+        require "game.class"; require "game.Log"; require "ui.View"
+        local view = View.new("Demo", SceneObject.Find("Screen"))
+        view:SetText("Title", "Hello there", "Hello")
+        view:SetText("Plain", "lost")
+        view:SetText("Missing", "lost")
+    )");
+    EXPECT_EQ(title->GetText(), "Hello there");
+    EXPECT_EQ(log.Count(engine::LogType::Info, "[screen] Demo/Title: Hello"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Demo/Plain has no Text component"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Demo has no child Missing"), 1);
+    EXPECT_FALSE(log.Contains("lost"));
 }
 
 }  // namespace

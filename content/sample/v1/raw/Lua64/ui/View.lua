@@ -1,6 +1,5 @@
--- What a screen shows. The player runs headless and scripts cannot reach
--- text components yet, so each line goes to the log as
--- "[screen] <Screen>/<child>: <text>", checked against the screen's tree.
+-- What a screen shows. Each text goes on the child's Text component and, as
+-- the player runs headless, to the log as "[screen] <Screen>/<child>: <text>".
 View = class("View")
 
 function View:ctor(screenName, obj)
@@ -10,9 +9,16 @@ end
 
 -- logLine, when given, is what the log shows instead of the whole text.
 function View:SetText(childPath, text, logLine)
-    if self.obj == nil or Util.Child(self.obj, childPath) == nil then
+    local child = self.obj ~= nil and Util.Child(self.obj, childPath) or nil
+    if child == nil then
         Log.Fail("screen", "%s has no child %s", self.screenName, childPath)
         return
     end
+    local label = child:GetComponent("Text")
+    if label == nil then
+        Log.Fail("screen", "%s/%s has no Text component", self.screenName, childPath)
+        return
+    end
+    label.text = text
     print(string.format("[screen] %s/%s: %s", self.screenName, childPath, logLine or text))
 end
