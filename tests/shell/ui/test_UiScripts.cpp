@@ -8,6 +8,7 @@
 #include "bind/LuaException.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -211,6 +212,27 @@ TEST_F(UiScriptsTest, RectLayoutFromScriptsResolvesOnTheCanvas) {
     EXPECT_EQ(rect->CanvasRect(), (engine::Rect{10, 550, 780, 50}));
     EXPECT_EQ(Global<std::string>("placed"), "10 550 780 50");
     EXPECT_EQ(Global<std::string>("offsetMin"), "10,-50");
+}
+
+TEST_F(UiScriptsTest, ImageAndSwitchesReachTheComponents) {
+    auto* o = world.CreateSceneObject("Icon");
+    auto* image = o->AddComponent<engine::Image>();
+    Run(R"(
+        local img = SceneObject.Find("Icon"):GetComponent("Image")
+        img.sprite = "icons/coin"
+        img.type = ImageType.Filled
+        img.fillAmount = 1.5
+        high = img.fillAmount
+        img.fillAmount = 0.25
+        img.enabled = false
+        hidden = img.isVisible == false
+    )");
+    EXPECT_EQ(image->sprite, "icons/coin");
+    EXPECT_EQ(image->type, engine::Image::Type::Filled);
+    EXPECT_FLOAT_EQ(Global<float>("high"), 1);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
+    EXPECT_FALSE(image->Enabled());
+    EXPECT_TRUE(Global<bool>("hidden"));
 }
 
 // The sample game's view helper puts screen texts on Text components.
