@@ -108,13 +108,13 @@ TEST_F(UiScriptsTest, ButtonListenersAreAddedCalledAndRemovedByFunction) {
     EXPECT_TRUE(button->Click());  // as the pointer system presses it
     EXPECT_EQ(lua->Invoke<std::string>("Seen", true), "aba");
 
-    Run("removed = button.onClick:RemoveListener(onA); again = button.onClick:RemoveListener(onA); button:Click()");
+    Run("removed = button.onClick:RemoveListener(onA); again = button.onClick:RemoveListener(onA) == false; button:Click()");
     EXPECT_TRUE(Global<bool>("removed"));
-    EXPECT_FALSE(Global<bool>("again"));
+    EXPECT_TRUE(Global<bool>("again"));
     EXPECT_EQ(lua->Invoke<std::string>("Seen", true), "b");
 
-    Run("button.interactable = false; pressed = button:Click()");
-    EXPECT_FALSE(Global<bool>("pressed"));
+    Run("button.interactable = false; refused = button:Click() == false");
+    EXPECT_TRUE(Global<bool>("refused"));
     EXPECT_EQ(lua->Invoke<std::string>("Seen", true), "");
 
     Run("button.interactable = true; button.onClick:RemoveAllListeners(); count = button.onClick.listenerCount");
