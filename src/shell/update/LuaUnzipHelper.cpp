@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -171,18 +172,48 @@ bool IsSymlinkEntry(zip_t* archive, zip_uint64_t index) {
     return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// An open folder that the entries in it are created relative to, so the
+// kernel does not walk the whole path again for every file.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    explicit FolderHandle(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path_(folder) {
+        if (fd_ < 0) throw UnzipError("cannot open folder " + folder.string() + ": " + ErrnoText(errno));
+    }
+    ~FolderHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderHandle(FolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    FolderHandle& operator=(FolderHandle&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+            path_ = std::move(other.path_);
+        }
+        return *this;
+    }
+    int Fd() const { return fd_; }
+    const fs::path& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    fs::path path_;
+};
+
 class OutputFile {
 public:
     // A file already there (a link included) is replaced, never written
     // through; a fresh folder costs one open per entry.
-    explicit OutputFile(const fs::path& path) : path_(path) {
+    OutputFile(const FolderHandle& folder, const fs::path& name)
+        : folder_(folder.Fd()), name_(name), path_(folder.Path() / name) {
         fd_ = Create();
         if (fd_ < 0 && errno == EEXIST) {
-            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-                throw UnzipError("cannot replace " + path.string() + ": " + ErrnoText(errno));
+            if (::unlinkat(folder_, name_.c_str(), 0) != 0 && errno != ENOENT)
+                throw UnzipError("cannot replace " + path_.string() + ": " + ErrnoText(errno));
             fd_ = Create();
         }
-        if (fd_ < 0) throw UnzipError("cannot create " + path.string() + ": " + ErrnoText(errno));
+        if (fd_ < 0) throw UnzipError("cannot create " + path_.string() + ": " + ErrnoText(errno));
     }
     ~OutputFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -209,8 +240,12 @@ public:
     }
 
 private:
-    int Create() const { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+    int Create() const {
+        return ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    }
 
+    int folder_;
+    fs::path name_;
     fs::path path_;
     int fd_ = -1;
 };
@@ -247,7 +282,7 @@ void Unzip(Source source, const fs::path& releasePath, const LuaUnzipHelper::Pro
     if (total <= 0) return;
 
     std::vector<char> buffer(LuaUnzipHelper::kCopyBufferSize);
-    fs::path lastFolder;  // skips re-checking the folder of consecutive entries
+    FolderHandle folder;  // the folder of the previous entry, kept open for the next
     for (zip_int64_t i = 0; i < total; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
@@ -262,15 +297,14 @@ void Unzip(Source source, const fs::path& releasePath, const LuaUnzipHelper::Pro
 
         if (!IsFolderEntry(name) && !relative->empty()) {
             const fs::path target = releasePath / *relative;
-            const fs::path folder = target.parent_path();
-            if (folder != lastFolder) {
-                CreateFolder(folder);
-                lastFolder = folder;
+            if (target.parent_path() != folder.Path()) {
+                CreateFolder(target.parent_path());
+                folder = FolderHandle(target.parent_path());
             }
 
             Entry entry(zip_fopen_index(archive.get(), index, 0));
             if (!entry) throw UnzipError("cannot read entry '" + name + "': " + zip_strerror(archive.get()));
-            OutputFile out(target);
+            OutputFile out(folder, target.filename());
             for (;;) {
                 const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
                 if (n < 0) throw UnzipError("cannot read entry '" + name + "': " + zip_file_strerror(entry.get()));
