@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/StateMachineBehaviourRegistry.h"
 
 namespace engine {
 
@@ -54,6 +55,12 @@ public:
     bool Contains(std::string_view name) const { return Find(name) != nullptr; }
     std::vector<std::string> Names() const;
 
+    // The state behaviour kinds that animators in templates may name. Copies
+    // of this registry share one list, as the animator's field setter does.
+    StateMachineBehaviourRegistry& StateBehaviours() { return *stateBehaviours_; }
+    const StateMachineBehaviourRegistry& StateBehaviours() const { return *stateBehaviours_; }
+    std::shared_ptr<const StateMachineBehaviourRegistry> SharedStateBehaviours() const { return stateBehaviours_; }
+
     // Creates `typeName` on `object` and sets `fields` (a JSON object) in
     // order. Throws std::invalid_argument naming the type or field at fault;
     // on failure nothing is left attached to the object.
@@ -62,6 +69,7 @@ public:
 
 private:
     std::map<std::string, Type, std::less<>> types_;
+    std::shared_ptr<StateMachineBehaviourRegistry> stateBehaviours_ = std::make_shared<StateMachineBehaviourRegistry>();
 };
 
 }  // namespace engine

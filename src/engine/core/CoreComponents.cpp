@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/AnimationEventPlayer.h"
+#include "engine/core/Animator.h"
 #include "engine/core/Collider.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/MeshRenderer.h"
@@ -49,6 +50,88 @@ AnimationEvent Event(const json& e) {
     return out;
 }
 
+std::string Text(const json& node, const char* key, const std::string& at) {
+    auto it = node.find(key);
+    if (it == node.end() || !it->is_string() || it->get<std::string>().empty())
+        throw std::invalid_argument(at + "." + key + ": expected a non-empty string");
+    return it->get<std::string>();
+}
+
+// One state of a layer: {"name", "length", "loop", "behaviours": [{"type", "fields"}]}.
+void AddState(Animator& animator, int layer, const json& node, const std::string& at,
+              const StateMachineBehaviourRegistry& kinds) {
+    if (!node.is_object()) throw std::invalid_argument(at + ": expected a state object");
+    std::string name = Text(node, "name", at);
+    float length = 1;
+    bool loop = false;
+    if (auto it = node.find("length"); it != node.end()) {
+        if (!it->is_number() || !(it->get<float>() > 0))
+            throw std::invalid_argument(at + ".length: expected a positive number of seconds");
+        length = it->get<float>();
+    }
+    if (auto it = node.find("loop"); it != node.end()) {
+        if (!it->is_boolean()) throw std::invalid_argument(at + ".loop: expected true or false");
+        loop = it->get<bool>();
+    }
+    for (const auto& [key, value] : node.items())
+        if (key != "name" && key != "length" && key != "loop" && key != "behaviours")
+            throw std::invalid_argument(at + "." + key + ": unknown key");
+    AnimatorState* state = nullptr;
+    try {
+        state = &animator.AddState(layer, name, length, loop);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(at + ": " + e.what());
+    }
+    auto list = node.find("behaviours");
+    if (list == node.end()) return;
+    if (!list->is_array()) throw std::invalid_argument(at + ".behaviours: expected an array");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& b = (*list)[i];
+        std::string bat = at + ".behaviours[" + std::to_string(i) + "]";
+        if (!b.is_object()) throw std::invalid_argument(bat + ": expected an object with \"type\"");
+        std::string type = Text(b, "type", bat);
+        for (const auto& [key, value] : b.items())
+            if (key != "type" && key != "fields") throw std::invalid_argument(bat + "." + key + ": unknown key");
+        static const json kNoFields;
+        try {
+            state->AddBehaviour(kinds.Create(type, b.contains("fields") ? b["fields"] : kNoFields));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(bat + ": " + e.what());
+        }
+    }
+}
+
+// [{"name", "defaultState", "states": [...]}]; replaces nothing, so set once.
+void AddLayers(Animator& animator, const json& v, const StateMachineBehaviourRegistry& kinds) {
+    if (!v.is_array()) throw std::invalid_argument("expected an array of layers");
+    if (animator.LayerCount() > 0) throw std::invalid_argument("layers are already set");
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const json& node = v[i];
+        std::string at = "layers[" + std::to_string(i) + "]";
+        if (!node.is_object()) throw std::invalid_argument(at + ": expected a layer object");
+        for (const auto& [key, value] : node.items())
+            if (key != "name" && key != "defaultState" && key != "states")
+                throw std::invalid_argument(at + "." + key + ": unknown key");
+        int layer = 0;
+        try {
+            layer = animator.AddLayer(Text(node, "name", at));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(at + ": " + e.what());
+        }
+        auto states = node.find("states");
+        if (states == node.end() || !states->is_array() || states->empty())
+            throw std::invalid_argument(at + ".states: expected a non-empty array of states");
+        for (std::size_t s = 0; s < states->size(); ++s)
+            AddState(animator, layer, (*states)[s], at + ".states[" + std::to_string(s) + "]", kinds);
+        if (node.contains("defaultState")) {
+            std::string name = Text(node, "defaultState", at);
+            if (!animator.HasState(layer, name))
+                throw std::invalid_argument(at + ".defaultState: no state \"" + name + "\" in the layer");
+            animator.SetDefaultState(layer, name);
+        }
+    }
+}
+
 }  // namespace
 
 void CoreComponents::Register(ComponentRegistry& registry) {
@@ -85,6 +168,18 @@ void CoreComponents::Register(ComponentRegistry& registry) {
         std::vector<AnimationEvent> events;
         for (const auto& e : v) events.push_back(Event(e));
         static_cast<AnimationEventPlayer&>(c).SetEvents(std::move(events));
+    };
+
+    auto& animator = registry.Register<Animator>("Animator");
+    animator.fields["speed"] = [](Component& c, const json& v, const FieldContext&) {
+        float speed = Number(v, "speed");
+        if (speed < 0) throw std::invalid_argument("speed: expected a number not below 0");
+        static_cast<Animator&>(c).speed = speed;
+    };
+    // Held, not looked up: fields are set before the animator joins an object.
+    animator.fields["layers"] = [kinds = registry.SharedStateBehaviours()](Component& c, const json& v,
+                                                                           const FieldContext&) {
+        AddLayers(static_cast<Animator&>(c), v, *kinds);
     };
 }
 

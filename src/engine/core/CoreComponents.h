@@ -5,6 +5,11 @@
 //   AnimationEventPlayer  length, speed (numbers), loop (bool), playOnStart
 //                         (bool), events: [{"time", "functionName",
 //                         "int", "float", "string"}] (all but functionName optional)
+//   Animator              speed (number), layers: [{"name", "defaultState"
+//                         (optional, else the first state), "states": [{"name",
+//                         "length" (seconds, 1), "loop" (false), "behaviours":
+//                         [{"type", "fields"}]}]}]; behaviour types come from
+//                         the registry's StateBehaviours()
 namespace engine {
 
 class ComponentRegistry;
