@@ -169,6 +169,17 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
     return request;
 }
 
+std::size_t AssetBundle::ReleaseUnusedAssets() {
+    // use_count() is exact here: assets change hands on the main thread only.
+    return std::erase_if(loaded_, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+std::size_t AssetBundle::ReleaseAllUnusedAssets() {
+    std::size_t released = 0;
+    for (auto& bundle : GetAllLoadedAssetBundles()) released += bundle->ReleaseUnusedAssets();
+    return released;
+}
+
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (!file_) return;
     if (unloadAllLoadedObjects)

@@ -82,6 +82,14 @@ public:
     // Assets loaded from the bundle and still held by it.
     std::size_t LoadedAssetCount() const { return loaded_.size(); }
 
+    // Lets go of the loaded assets nobody but this bundle holds any more, so
+    // their payloads are freed; a later LoadAsset decodes them afresh. Assets
+    // still held elsewhere (a component, a script, a load handle) are kept.
+    // Returns how many were released.
+    std::size_t ReleaseUnusedAssets();
+    // The same over every loaded bundle.
+    static std::size_t ReleaseAllUnusedAssets();
+
 private:
     friend class AssetBundleRequest;
     // Index of the entry a name finds, or -1.

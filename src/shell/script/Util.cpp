@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/Log.h"
 #include "engine/core/MeshRenderer.h"
 #include "engine/core/ShaderLibrary.h"
@@ -329,6 +330,8 @@ std::string Util::GetRelativePath() { return LoadManager::dataUrl() + "/"; }
 std::string Util::AppContentPath() { return LoadManager::packagePath() + "/"; }
 
 void Util::ClearMemory() {
+    // Scripts first: the handles they dropped are what keeps assets alive.
     if (LuaManager* lua = Facade::GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
+    engine::AssetBundle::ReleaseAllUnusedAssets();
     malloc_trim(0);
 }

@@ -101,9 +101,9 @@ public:
     static int GetQualityLevel();
     static void SetQualityLevel(int level, bool applyExpensiveChanges);
 
-    // A full Lua collection when the "LuaManager" exists, then memory the
-    // process no longer uses goes back to the system. (The engine layer has
-    // no pool of unreferenced assets to sweep yet.)
+    // A full Lua collection when the "LuaManager" exists, then the loaded
+    // bundles let go of the assets nobody else holds, then memory the process
+    // no longer uses goes back to the system.
     static void ClearMemory();
 
     static bool CheckEnvironment() { return true; }

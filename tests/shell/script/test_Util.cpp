@@ -9,6 +9,10 @@
 #include <tuple>
 #include <stdexcept>
 
+#include "ScriptFixture.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/Texture.h"
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
@@ -320,6 +324,31 @@ TEST(UtilLog, SwitchLogSilencesEveryLevel) {
     Util::LogWarning("shown");
     EXPECT_FALSE(log.Contains("hidden"));
     EXPECT_EQ(log.Count(engine::LogType::Warning, "shown"), 1);
+}
+
+class UtilMemory : public ScriptFixture {};
+
+TEST_F(UtilMemory, ClearMemoryReleasesAssetsScriptsDroppedAndKeepsHeldOnes) {
+    engine::BundleWriter w;
+    const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0, 2, 0, 0, 0, 3, 8, 6, 0, 0, 0};
+    w.AddAsset("icons/kept.png", engine::AssetType::Texture, png);
+    w.AddAsset("icons/gone.png", engine::AssetType::Texture, png);
+    auto bundle = engine::AssetBundle::LoadFromMemory(w.Serialize(), "icons");
+    ASSERT_NE(bundle, nullptr);
+    (*lua)["kept"] = bundle->LoadAsset<engine::Texture>("icons/kept.png");
+    (*lua)["gone"] = bundle->LoadAsset<engine::Texture>("icons/gone.png");
+    engine::Ref<engine::Asset> kept = bundle->LoadAsset("icons/kept.png").get();
+    engine::Ref<engine::Asset> gone = bundle->LoadAsset("icons/gone.png").get();
+
+    // Only the script's garbage holds "gone": the collection must come before the release.
+    Run("gone = nil");
+    Util::ClearMemory();
+    EXPECT_EQ(gone, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(bundle->LoadedAssetCount(), 1u);
+    Run("keptWidth = kept.width");
+    EXPECT_EQ(Global<int>("keptWidth"), 2);
 }
 
 }  // namespace
