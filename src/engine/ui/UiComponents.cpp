@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -116,6 +117,21 @@ void GraphicFields(Type& type) {
     Field<T>(type, "raycastTarget", [](T& g, const json& v) { g.raycastTarget = Boolean(v); });
 }
 
+// Text and RichText take the same fields.
+template <class T>
+void TextFields(Type& type) {
+    GraphicFields<T>(type);
+    Field<T>(type, "text", [](T& x, const json& v) { x.SetText(String(v)); });
+    Field<T>(type, "font", [](T& x, const json& v) { x.font = String(v); });
+    Field<T>(type, "fontSize", [](T& x, const json& v) {
+        int size = Integer(v);
+        if (size < 1) throw std::invalid_argument("font size must be at least 1, got " + v.dump());
+        x.fontSize = size;
+    });
+    Field<T>(type, "lineSpacing", [](T& x, const json& v) { x.lineSpacing = Number(v); });
+    Field<T>(type, "alignment", [](T& x, const json& v) { x.alignment = ToEnum<TextAnchor>(v, kTextAnchors); });
+}
+
 template <class T>
 void SelectableFields(Type& type) {
     BehaviourFields<T>(type);
@@ -147,18 +163,10 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     }
     {
         Type& t = registry.Register<Text>("Text");
-        GraphicFields<Text>(t);
-        Field<Text>(t, "text", [](Text& x, const json& v) { x.SetText(String(v)); });
-        Field<Text>(t, "font", [](Text& x, const json& v) { x.font = String(v); });
-        Field<Text>(t, "fontSize", [](Text& x, const json& v) {
-            int size = Integer(v);
-            if (size < 1) throw std::invalid_argument("font size must be at least 1, got " + v.dump());
-            x.fontSize = size;
-        });
-        Field<Text>(t, "lineSpacing", [](Text& x, const json& v) { x.lineSpacing = Number(v); });
+        TextFields<Text>(t);
         Field<Text>(t, "richText", [](Text& x, const json& v) { x.richText = Boolean(v); });
-        Field<Text>(t, "alignment", [](Text& x, const json& v) { x.alignment = ToEnum<TextAnchor>(v, kTextAnchors); });
     }
+    TextFields<RichText>(registry.Register<RichText>("RichText"));
     {
         Type& t = registry.Register<Image>("Image");
         GraphicFields<Image>(t);
