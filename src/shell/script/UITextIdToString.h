@@ -1,6 +1,7 @@
 #pragma once
-// Fills the object's text component with the scripts' localised text for
-// textId (through "LanModel.GetTextByID"), when created and when asked again.
+// Fills the object's text component (its rich text one when it has no plain
+// one) with the scripts' localised text for textId (through
+// "LanModel.GetTextByID"), when created and when asked again.
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
@@ -11,7 +12,7 @@ public:
 
     std::int32_t textId = 0;  // 0: none, the text stays as it is
 
-    // Nothing for textId 0 or an object without a text component.
+    // Nothing for textId 0 or an object with neither text component.
     void SetText();
     void OnCreate() override { SetText(); }
 };

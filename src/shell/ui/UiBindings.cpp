@@ -18,6 +18,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "shell/ui/ColorConvert.h"
@@ -75,6 +76,24 @@ Component* UiLookupInChildren(const SceneObject& o, std::string_view name, bool 
     for (engine::Transform* child : o.GetTransform()->Children())
         if (Component* c = UiLookupInChildren(*child->GetSceneObject(), name, includeInactive)) return c;
     return nullptr;
+}
+
+// What scripts reach of Text and RichText alike.
+template <class T>
+bindings::Class<T>& UiTextSurface(bindings::Class<T>&& c) {
+    return c.template Base<engine::Graphic>()
+        .Property("text", [](T& t) { return t.GetText(); }, [](T& t, std::string s) { t.SetText(std::move(s)); })
+        .Property("font", &T::font)
+        .Property("fontSize", [](T& t) { return t.fontSize; },
+                  [](T& t, int size) {
+                      if (size < 1) throw std::invalid_argument("font size must be at least 1, got " + std::to_string(size));
+                      t.fontSize = size;
+                  })
+        .Property("lineSpacing", &T::lineSpacing)
+        .Property("alignment", [](T& t) { return t.alignment; },
+                  [](T& t, int v) { t.alignment = UiEnumValue<engine::TextAnchor>(v, 9, "alignment"); })
+        .Property("preferredWidth", &T::PreferredWidth)
+        .Property("preferredHeight", &T::PreferredHeight);
 }
 
 void BindUiLookup(lua_State* L) {
@@ -171,21 +190,20 @@ void BindGraphics(lua_State* L) {
         .Value("LowerCenter", TextAnchor::LowerCenter)
         .Value("LowerRight", TextAnchor::LowerRight);
     using engine::Text;
-    bindings::Class<Text>(L, "Text")
-        .Base<Graphic>()
-        .Property("text", [](Text& t) { return t.GetText(); }, [](Text& t, std::string s) { t.SetText(std::move(s)); })
-        .Property("font", &Text::font)
-        .Property("fontSize", [](Text& t) { return t.fontSize; },
-                  [](Text& t, int size) {
-                      if (size < 1) throw std::invalid_argument("font size must be at least 1, got " + std::to_string(size));
-                      t.fontSize = size;
-                  })
-        .Property("lineSpacing", &Text::lineSpacing)
-        .Property("richText", &Text::richText)
-        .Property("alignment", [](Text& t) { return t.alignment; },
-                  [](Text& t, int v) { t.alignment = UiEnumValue<TextAnchor>(v, 9, "alignment"); })
-        .Property("preferredWidth", &Text::PreferredWidth)
-        .Property("preferredHeight", &Text::PreferredHeight);
+    UiTextSurface(bindings::Class<Text>(L, "Text")).Property("richText", &Text::richText);
+
+    using engine::RichText;
+    bindings::Class<RichText::Link>(L, "RichTextLink")
+        .Property("href", &RichText::Link::href)
+        .Property("start", &RichText::Link::start)
+        .Property("length", &RichText::Link::length);
+    UiTextSurface(bindings::Class<RichText>(L, "RichText"))
+        .Property("visibleText", [](RichText& t) { return t.VisibleText(); })
+        .Property("links", [](RichText& t) { return t.Links(); })
+        .Method("LinkAt", [](RichText& t, int index) -> std::optional<RichText::Link> {
+            const RichText::Link* l = t.LinkAt(index);
+            return l ? std::optional<RichText::Link>(*l) : std::nullopt;
+        });
 
     using engine::Image;
     bindings::Enum<Image::Type>(L, "ImageType")

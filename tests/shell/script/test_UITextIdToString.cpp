@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptFixture.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -40,6 +41,28 @@ TEST_F(UITextIdToStringTest, IdZeroLeavesTheTextAloneAndAMissingLookupIsLogged) 
     auto* bare = world.CreateSceneObject("bare");  // no text component: nothing to fill
     bare->AddComponent<UITextIdToString>()->textId = 3;
     bare->GetComponent<UITextIdToString>()->SetText();
+}
+
+TEST_F(UITextIdToStringTest, PlainTextWinsAndRichTextServesWhenItIsTheOnlyOne) {
+    Run("LanModel = { GetTextByID = function(id) return '<b>text #' .. id .. '</b>' end }");
+    auto make = [&](const char* name, bool plain, bool rich, int textId) {
+        auto* o = world.CreateSceneObject(name);
+        o->SetActive(false);
+        if (plain) o->AddComponent<engine::Text>()->SetText("plain");
+        if (rich) o->AddComponent<engine::RichText>()->SetText("rich");
+        o->AddComponent<UITextIdToString>()->textId = textId;
+        o->SetActive(true);
+        return o;
+    };
+    auto* both = make("both", true, true, 5);
+    EXPECT_EQ(both->GetComponent<engine::Text>()->GetText(), "<b>text #5</b>");
+    EXPECT_EQ(both->GetComponent<engine::RichText>()->GetText(), "rich");
+
+    auto* richOnly = make("rich", false, true, 6);
+    EXPECT_EQ(richOnly->GetComponent<engine::RichText>()->GetText(), "<b>text #6</b>");
+    EXPECT_EQ(richOnly->GetComponent<engine::RichText>()->VisibleText(), "text #6");
+
+    EXPECT_EQ(make("zero", false, true, 0)->GetComponent<engine::RichText>()->GetText(), "rich");
 }
 
 }  // namespace

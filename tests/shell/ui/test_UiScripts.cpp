@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
@@ -233,6 +234,33 @@ TEST_F(UiScriptsTest, ImageAndSwitchesReachTheComponents) {
     EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
     EXPECT_FALSE(image->Enabled());
     EXPECT_TRUE(Global<bool>("hidden"));
+}
+
+TEST_F(UiScriptsTest, RichTextFromScriptsGivesVisibleTextLinksAndMetrics) {
+    auto* rich = world.CreateSceneObject("Notice")->AddComponent<engine::RichText>();
+    Run(R"(
+        local r = SceneObject.Find("Notice"):GetComponent("RichText")
+        r.fontSize = 10
+        r.text = "<b>Read</b> the <a href=rules>rules</a>"
+        visible = r.visibleText
+        width = r.preferredWidth
+        local links = r.links
+        linkCount = links.Length
+        first = links[0].href .. "@" .. links[0].start .. "+" .. links[0].length
+        hit = r:LinkAt(9).href
+        miss = r:LinkAt(0) == nil
+        isGraphic = rawequal(r, SceneObject.Find("Notice"):GetComponent("Graphic"))
+    )");
+    EXPECT_EQ(rich->GetText(), "<b>Read</b> the <a href=rules>rules</a>");
+    EXPECT_EQ(Global<std::string>("visible"), "Read the rules");
+    EXPECT_FLOAT_EQ(Global<float>("width"), 14 * 5.0f);
+    EXPECT_EQ(Global<int>("linkCount"), 1);
+    EXPECT_EQ(Global<std::string>("first"), "rules@9+5");
+    EXPECT_EQ(Global<std::string>("hit"), "rules");
+    EXPECT_TRUE(Global<bool>("miss"));
+    EXPECT_TRUE(Global<bool>("isGraphic"));
+    EXPECT_NE(ErrorOf("SceneObject.Find('Notice'):GetComponent('RichText').fontSize = 0").find("at least 1"),
+              std::string::npos);
 }
 
 // The sample game's view helper puts screen texts on Text components.
