@@ -6,9 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetDecoder.h"
 #include "engine/assets/AssetNames.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/SceneAsset.h"
@@ -71,7 +73,7 @@ Packer::Result Packer::Build() {
     if (r.errors.empty()) Collect(r);
     if (r.errors.empty())
         for (auto& b : bundles_)
-            for (auto& a : b.assets) CheckAsset(a, r);
+            for (auto& a : b.assets) CheckAsset(a, b, r);
     if (r.errors.empty() && !checkOnly_) Write(r);
     r.ok = r.errors.empty();
     return r;
@@ -195,7 +197,33 @@ void Packer::AddBundle(BundlePlan plan, Result&) {
     bundles_.push_back(std::move(plan));
 }
 
-void Packer::CheckAsset(const SourceFile& asset, Result& r) const {
+std::shared_ptr<engine::Asset> Packer::ReferencedAsset(std::string_view path, AssetType type, BundlePlan& owner) {
+    const std::string key = AssetNames::ToLower(path);
+    auto file = assets_.find(key);
+    if (file == assets_.end()) throw std::invalid_argument("no file assets/" + std::string(path));
+    if (!engine::AssetTypeMatches(type, TypeOf(key)))
+        throw std::invalid_argument("assets/" + std::string(path) + " is a " + std::string(engine::AssetTypeName(TypeOf(key))) +
+                                    ", not a " + std::string(engine::AssetTypeName(type)));
+    auto holds = [&](const BundlePlan& b) {
+        return std::any_of(b.assets.begin(), b.assets.end(),
+                           [&](const SourceFile& f) { return AssetNames::ToLower(f.relative) == key; });
+    };
+    if (!holds(owner)) {
+        auto holder = std::find_if(bundles_.begin(), bundles_.end(), holds);
+        if (holder == bundles_.end())
+            throw std::invalid_argument("assets/" + std::string(path) + " is in no bundle of pack.json");
+        if (std::find(owner.dependencies.begin(), owner.dependencies.end(), holder->name) == owner.dependencies.end())
+            owner.dependencies.push_back(holder->name);
+    }
+    // Decoded for real, so a damaged image is caught here rather than on a device.
+    try {
+        return engine::AssetDecoder::Decode(TypeOf(key), key, ReadBytes(file->second.file));
+    } catch (const std::exception& e) {
+        throw std::invalid_argument("assets/" + std::string(path) + ": " + e.what());
+    }
+}
+
+void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
     std::ifstream in(asset.file);
@@ -206,14 +234,15 @@ void Packer::CheckAsset(const SourceFile& asset, Result& r) const {
         return;
     }
     std::vector<std::string> faults;
+    auto references = [this, &owner](std::string_view path, AssetType kind) { return ReferencedAsset(path, kind, owner); };
     if (type == AssetType::ObjectTemplate) {
-        faults = engine::SceneObjectBuilder::Validate(json, registry_);
+        faults = engine::SceneObjectBuilder::Validate(json, registry_, "", references);
     } else if (type == AssetType::Scene) {
         try {
             engine::SceneAsset scene("check", json);
             for (std::size_t i = 0; i < scene.Objects().size(); ++i) {
                 auto more = engine::SceneObjectBuilder::Validate(scene.Objects()[i], registry_,
-                                                                 "$.objects[" + std::to_string(i) + "]");
+                                                                 "$.objects[" + std::to_string(i) + "]", references);
                 faults.insert(faults.end(), more.begin(), more.end());
             }
         } catch (const std::invalid_argument& e) {

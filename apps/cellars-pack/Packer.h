@@ -8,12 +8,18 @@
 // plus the manifest bundle OUT/data/data. Templates and scenes are checked
 // against the component registry first; any fault stops the build before
 // anything is written, and every fault is reported as "file: json path: what".
+// An asset a template names (a texture by its path below assets/) must be in
+// some bundle; that bundle becomes a dependency of the template's bundle.
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/assets/Asset.h"
+#include "engine/assets/AssetType.h"
 #include "engine/core/ComponentRegistry.h"
 
 class Packer {
@@ -49,7 +55,10 @@ private:
     void Collect(Result& r);
     void ReadPackFile(const std::filesystem::path& tree, Result& r);
     void AddBundle(BundlePlan plan, Result& r);
-    void CheckAsset(const SourceFile& asset, Result& r) const;
+    // Checks a template or scene of `owner`; the assets it names must be packed,
+    // and a bundle holding one becomes a dependency of `owner`.
+    void CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r);
+    std::shared_ptr<engine::Asset> ReferencedAsset(std::string_view path, engine::AssetType type, BundlePlan& owner);
     void Write(Result& r);
 
     std::vector<std::filesystem::path> sources_;

@@ -10,6 +10,10 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture.h"
+#include "engine/core/World.h"
+#include "shell/script/LuaTextureProperty.h"
+#include "shell/script/ScriptComponents.h"
 #include "shell/update/MD5Helper.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -162,6 +166,83 @@ TEST_F(Pack, KnowsTheEngineUiComponents) {
     auto r = packer.Build();
     EXPECT_FALSE(r.ok);
     EXPECT_NE(Errors(r).find("Text has no field \"nonsense\""), std::string::npos) << Errors(r);
+}
+
+// Templates naming textures: the packer checks them and makes the texture's
+// bundle a dependency, so the player has it loaded when the template builds.
+class PackTextures : public Pack {
+protected:
+    PackTextures() {
+        ScriptComponents::Register(registry);
+        auto png = assettest::Png(8, 4);
+        src.Write("assets/Icons/Star.png", std::string(png.begin(), png.end()));
+        src.Write("pack.json", R"({"bundles": [
+            {"name": "ui/common", "folder": "UI/Common"},
+            {"name": "icons", "folder": "Icons"},
+            {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}
+        ]})");
+        src.Write("assets/Res/Prefab/Shop/Item.prefab", Item("Icons/Star.png"));
+    }
+    static std::string Item(const std::string& texture) {
+        return R"({"name": "Item", "components": [{"type": "LuaTextureProperty", "fields":
+                   {"Object": {"name": "icon", "value": ")" + texture + R"("}}}]})";
+    }
+};
+
+TEST_F(PackTextures, TheTexturesBundleBecomesADependencyAndTheTemplateFindsIt) {
+    auto r = Run();
+    ASSERT_TRUE(r.ok) << Errors(r);
+    const std::string item = "res/prefab/shop/item.prefab.unity3d";
+    const std::vector<std::string> deps{"ui/common.unity3d", "icons.unity3d"};
+    auto data = AssetBundle::LoadFromFile((out / "data/data").string());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->LoadAsset<engine::AssetBundleManifest>("AssetBundleManifest")->GetDirectDependencies(item), deps);
+    // A template without texture references gains nothing.
+    EXPECT_EQ(data->LoadAsset<engine::AssetBundleManifest>("AssetBundleManifest")
+                  ->GetDirectDependencies("res/prefab/login/loading.prefab.unity3d"),
+              std::vector<std::string>{"ui/common.unity3d"});
+
+    auto icons = AssetBundle::LoadFromFile((out / "data/icons.unity3d").string());
+    auto bundle = AssetBundle::LoadFromFile((out / "data" / item).string());
+    ASSERT_TRUE(icons && bundle);
+    EXPECT_EQ(bundle->GetDependencies(), deps);
+    engine::World world;
+    ScriptComponents::Register(world.Components());
+    auto* made = engine::Instantiate(*bundle->LoadAsset<engine::ObjectTemplate>("item"), world);
+    ASSERT_NE(made, nullptr) << (log.Entries().empty() ? "" : log.Entries().back().message);
+    auto* property = made->GetComponent<LuaTextureProperty>();
+    ASSERT_TRUE(property && property->Object && property->Object->value);
+    EXPECT_EQ(property->Object->value->Width(), 8);
+    EXPECT_EQ(property->Object->value, icons->LoadAsset("icons/star.png"));
+}
+
+TEST_F(PackTextures, ATextureThatCannotBeHadIsAFaultOfTheTemplate) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string contents;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"missing", "assets/Res/Prefab/Shop/Item.prefab", Item("Icons/Moon.png"),
+         "Item.prefab: $.components[0]: LuaTextureProperty.Object: value: no file assets/Icons/Moon.png"},
+        {"not a texture", "assets/Res/Prefab/Shop/Item.prefab", Item("UI/Common/Atlas.txt"),
+         "assets/UI/Common/Atlas.txt is a text, not a texture"},
+        {"in no bundle", "assets/Res/Prefab/Shop/Item.prefab", Item("Loose/Star.png"),
+         "assets/Loose/Star.png is in no bundle of pack.json"},
+        {"damaged", "assets/Icons/Star.png", "not an image", "assets/Icons/Star.png: not a PNG file"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir tree{"pack-tex"};
+        fs::copy(src.Path(), tree.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        tree.Write("assets/Loose/Star.png", testkit::ReadFile(src / "assets/Icons/Star.png"));
+        tree.Write(c.file, c.contents);
+        auto r = Run({tree.Path()});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
+        EXPECT_FALSE(fs::exists(out / "data"));
+    }
 }
 
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {

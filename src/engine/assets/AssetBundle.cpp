@@ -8,6 +8,7 @@
 #include "engine/assets/AssetBundleRequest.h"
 #include "engine/assets/AssetDecoder.h"
 #include "engine/assets/AssetLoader.h"
+#include "engine/assets/AssetNames.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
@@ -150,6 +151,31 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
         Log::Error("AssetBundle " + Name() + ": asset " + e.name + " not loaded: " + ex.what());
         return nullptr;
     }
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadReferenced(std::string_view bundleName, std::string_view path,
+                                                  AssetType type) {
+    auto loaded = GetAllLoadedAssetBundles();
+    auto own = std::find_if(loaded.begin(), loaded.end(), [&](const auto& b) { return b->Name() == bundleName; });
+    if (own == loaded.end()) return nullptr;
+    // References are exact paths, not the loose names LoadAsset accepts, so
+    // that "icon.png" in one folder never picks up another folder's icon.
+    auto from = [&](AssetBundle& b) -> std::shared_ptr<Asset> {
+        for (const auto& e : b.file_->Entries())
+            if (AssetNames::EqualsIgnoreCase(e.name, path) && AssetTypeMatches(type, e.type)) return b.LoadAsset(e.name, e.type);
+        return nullptr;
+    };
+    if (auto asset = from(**own)) return asset;
+    // A dependency is written as the bundle's path below data/; labels are the full paths loaded.
+    for (const std::string& dep : (*own)->GetDependencies()) {
+        std::string tail = "/" + AssetNames::ToLower(dep);
+        for (const auto& b : loaded) {
+            std::string label = AssetNames::ToLower(b->Name());
+            if (label == AssetNames::ToLower(dep) || label.ends_with(tail))
+                if (auto asset = from(*b)) return asset;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name, AssetType type) {

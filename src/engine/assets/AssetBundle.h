@@ -73,6 +73,12 @@ public:
     std::shared_ptr<T> LoadAsset(std::string_view name) {
         return std::dynamic_pointer_cast<T>(LoadAsset(name, T::kType));
     }
+    // An asset that a template or scene of the bundle labelled `bundleName`
+    // names by its full stored name (any case, "Res/UI/Icon.png"): from that
+    // bundle, else from the loaded bundles it was built against. Null when
+    // none of them holds it (or it does not decode, which LoadAsset logs).
+    static std::shared_ptr<Asset> LoadReferenced(std::string_view bundleName, std::string_view path, AssetType type);
+
     // Decodes on the loader thread; the request yields what LoadAsset would.
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, AssetType type = AssetType::Any);
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, AssetType type, AssetLoader& loader);

@@ -29,7 +29,7 @@ SceneObject* Instantiate(const ObjectTemplate& original, World& world, Transform
         return nullptr;
     }
     try {
-        return SceneObjectBuilder::Build(world, original.Root(), parent);
+        return SceneObjectBuilder::Build(world, original.Root(), parent, SceneObjectBuilder::BundleReferences(original));
     } catch (const std::invalid_argument& e) {
         Log::Error("Instantiate: template " + original.Name() + ": " + e.what());
         return nullptr;

@@ -83,9 +83,10 @@ bool SceneLoader::BuildBuiltIn(World& world, const std::string& name, const Buil
 bool SceneLoader::BuildScene(World& world, const SceneAsset& asset, World::LoadMode mode, std::string_view sceneName) {
     std::string name = sceneName.empty() ? asset.Name() : std::string(sceneName);
     // Check everything first: a scene that cannot be built must not replace the open ones.
+    const auto references = SceneObjectBuilder::BundleReferences(asset);
     for (std::size_t i = 0; i < asset.Objects().size(); ++i) {
         auto faults = SceneObjectBuilder::Validate(asset.Objects()[i], world.Components(),
-                                                   "$.objects[" + std::to_string(i) + "]");
+                                                   "$.objects[" + std::to_string(i) + "]", references);
         if (!faults.empty()) {
             Log::Error("Scene " + name + " not loaded: " + faults.front());
             return false;
@@ -97,7 +98,7 @@ bool SceneLoader::BuildScene(World& world, const SceneAsset& asset, World::LoadM
     bool ok = true;
     for (auto& node : asset.Objects()) {
         try {
-            SceneObjectBuilder::Build(world, node, nullptr);
+            SceneObjectBuilder::Build(world, node, nullptr, references);
         } catch (const std::invalid_argument& e) {
             Log::Error("Scene " + name + ": " + e.what());
             ok = false;

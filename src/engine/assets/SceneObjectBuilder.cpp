@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetFieldContext.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -20,9 +22,12 @@ bool IsNumbers(const nlohmann::json& v, std::size_t a, std::size_t b) {
 Vector3 ToVector3(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
 
 // Object paths in component fields are relative to the tree's root.
-class TreeContext : public FieldContext {
+class TreeContext : public AssetFieldContext {
 public:
-    explicit TreeContext(SceneObject& root) : root_(root) {}
+    TreeContext(SceneObject& root, const SceneObjectBuilder::AssetLookup& assets) : root_(root), assets_(assets) {}
+    std::shared_ptr<Asset> ResolveAsset(std::string_view path, AssetType type) const override {
+        return assets_ ? assets_(path, type) : nullptr;
+    }
     SceneObject* ResolveObject(std::string_view path) const override {
         if (path.empty() || path == ".") return &root_;
         Transform* t = root_.GetTransform()->Find(path);
@@ -58,6 +63,7 @@ private:
         std::function<void(Component&)> set;
     };
     SceneObject& root_;
+    const SceneObjectBuilder::AssetLookup& assets_;
     std::string at_;
     mutable std::vector<Deferred> deferred_;
 };
@@ -93,8 +99,8 @@ SceneObject* MakeObjects(World& world, const nlohmann::json& node, Transform* pa
 
 // Adds every component; each fault goes to `faults`, or is thrown when it is null.
 void AddComponents(const std::vector<Made>& made, const ComponentRegistry& registry, SceneObject& root,
-                   std::vector<std::string>* faults) {
-    TreeContext context(root);
+                   const SceneObjectBuilder::AssetLookup& assets, std::vector<std::string>* faults) {
+    TreeContext context(root, assets);
     for (auto& m : made) {
         auto c = m.node->find("components");
         if (c == m.node->end()) continue;
@@ -168,6 +174,13 @@ void Shape(const nlohmann::json& node, const std::string& path, std::vector<std:
 
 }  // namespace
 
+SceneObjectBuilder::AssetLookup SceneObjectBuilder::BundleReferences(const Asset& owner) {
+    if (owner.BundleName().empty()) return {};
+    return [bundle = owner.BundleName()](std::string_view path, AssetType type) {
+        return AssetBundle::LoadReferenced(bundle, path, type);
+    };
+}
+
 std::vector<std::string> SceneObjectBuilder::CheckShape(const nlohmann::json& node, const std::string& jsonPath) {
     std::vector<std::string> out;
     Shape(node, jsonPath.empty() ? "$" : jsonPath, out);
@@ -175,7 +188,7 @@ std::vector<std::string> SceneObjectBuilder::CheckShape(const nlohmann::json& no
 }
 
 std::vector<std::string> SceneObjectBuilder::Validate(const nlohmann::json& node, const ComponentRegistry& registry,
-                                                      const std::string& jsonPath) {
+                                                      const std::string& jsonPath, AssetLookup assets) {
     std::string path = jsonPath.empty() ? "$" : jsonPath;
     auto faults = CheckShape(node, path);
     if (!faults.empty()) return faults;
@@ -185,17 +198,18 @@ std::vector<std::string> SceneObjectBuilder::Validate(const nlohmann::json& node
     scratch.Components() = registry;
     std::vector<Made> made;
     SceneObject* root = MakeObjects(scratch, node, nullptr, path, made);
-    AddComponents(made, scratch.Components(), *root, &faults);
+    AddComponents(made, scratch.Components(), *root, assets, &faults);
     return faults;
 }
 
-SceneObject* SceneObjectBuilder::Build(World& world, const nlohmann::json& node, Transform* parent) {
+SceneObject* SceneObjectBuilder::Build(World& world, const nlohmann::json& node, Transform* parent,
+                                       AssetLookup assets) {
     auto faults = CheckShape(node, "$");
     if (!faults.empty()) throw std::invalid_argument(faults.front());
     std::vector<Made> made;
     SceneObject* root = MakeObjects(world, node, parent, "$", made);
     try {
-        AddComponents(made, world.Components(), *root, nullptr);
+        AddComponents(made, world.Components(), *root, assets, nullptr);
     } catch (...) {
         Destroy(root);
         throw;

@@ -7,12 +7,19 @@
 //    "components": [{"type": "Text", "fields": {"text": "Hi"}}, ...],
 //    "children": [node, ...]}
 // Only "name" is required. Component fields may name other objects of the same
-// tree by a path relative to the tree's root ("Panel/Title").
+// tree by a path relative to the tree's root ("Panel/Title"), and assets by
+// their path below the assets folder, found through the builder's AssetLookup
+// (see AssetFieldContext).
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/assets/Asset.h"
+#include "engine/assets/AssetType.h"
 
 namespace engine {
 
@@ -23,6 +30,14 @@ class World;
 
 class SceneObjectBuilder {
 public:
+    // The asset of a kind at a path, or null; may throw std::invalid_argument
+    // with the reason. An empty lookup finds nothing.
+    using AssetLookup = std::function<std::shared_ptr<Asset>(std::string_view path, AssetType type)>;
+    // What a template or scene loaded from a bundle may name: the assets of
+    // its own bundle and of the loaded bundles it depends on
+    // (AssetBundle::LoadReferenced). Nothing for one made in code.
+    static AssetLookup BundleReferences(const Asset& owner);
+
     // Shape of a node tree without the registry: keys, value kinds, required
     // name. Returns one "<json path>: reason" per fault, empty when sound.
     static std::vector<std::string> CheckShape(const nlohmann::json& node, const std::string& jsonPath = "");
@@ -30,14 +45,14 @@ public:
     // Shape plus the registry: unknown component types and fields, and field
     // values the setters refuse (checked on components that are never attached).
     static std::vector<std::string> Validate(const nlohmann::json& node, const ComponentRegistry& registry,
-                                             const std::string& jsonPath = "");
+                                             const std::string& jsonPath = "", AssetLookup assets = {});
 
     // Builds the tree under `parent` (a root of the active scene when null).
     // The tree is built inactive and switched to its own active flag at the
     // end, so no component hook runs on a half-made tree. On failure the
     // partial tree is destroyed and std::invalid_argument "<json path>: reason"
     // is thrown.
-    static SceneObject* Build(World& world, const nlohmann::json& node, Transform* parent);
+    static SceneObject* Build(World& world, const nlohmann::json& node, Transform* parent, AssetLookup assets = {});
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/assets/AssetFieldContext.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "shell/script/AnimEventCallLua.h"
@@ -85,12 +86,25 @@ void ScriptComponents::Register(engine::ComponentRegistry& registry) {
             if (!o) throw std::invalid_argument("value: no object \"" + path + "\" in the template");
             return o;
         });
-    InjectionField<LuaTextureProperty>(registry.Register<LuaTextureProperty>("LuaTextureProperty"),
-                                       [](const json& v, const Context&) -> std::shared_ptr<engine::Texture> {
-                                           if (!v.is_null())
-                                               throw std::invalid_argument("value: textures are set by scripts; use null");
-                                           return nullptr;
-                                       });
+    // A texture is named by its path below the assets folder and comes from
+    // the template's bundle or one it depends on (the packer adds that dependency).
+    InjectionField<LuaTextureProperty>(
+        registry.Register<LuaTextureProperty>("LuaTextureProperty"),
+        [](const json& v, const Context& ctx) -> std::shared_ptr<engine::Texture> {
+            if (v.is_null()) return nullptr;
+            std::string path = String(v);
+            std::shared_ptr<engine::Texture> texture;
+            try {
+                texture = std::dynamic_pointer_cast<engine::Texture>(
+                    engine::AssetFieldContext::Resolve(ctx, path, engine::AssetType::Texture));
+            } catch (const std::invalid_argument& e) {
+                throw std::invalid_argument(std::string("value: ") + e.what());
+            }
+            if (!texture)
+                throw std::invalid_argument("value: no texture \"" + path +
+                                            "\" in the template's bundle or the bundles it depends on");
+            return texture;
+        });
 
     auto& anim = registry.Register<AnimEventCallLua>("AnimEventCallLua");
     StringField(anim, "LuaEventKey", &AnimEventCallLua::LuaEventKey);

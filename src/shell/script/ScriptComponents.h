@@ -4,7 +4,8 @@
 //   LuaBehaviour            LuaFilePath, LuaClassName (strings)
 //   Lua*Property            Object: {"name": "...", "value": ...} or null
 //                           (number; string or null; an object path of the
-//                           template; null for textures, which scripts set)
+//                           template; a texture's path below the assets
+//                           folder, "Res/UI/Icon.png", or null)
 //   AnimEventCallLua        LuaEventKey (string), active (bool)
 //   UIEvent                 eventName, eventTag (strings)
 //   UITextIdToString        textId (integer)

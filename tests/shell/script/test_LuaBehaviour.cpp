@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ScriptFixture.h"
+#include "../../engine/assets/AssetFixtures.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleWriter.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "shell/script/LuaNumberProperty.h"
+#include "shell/script/Util.h"
 
 namespace {
 
@@ -135,6 +139,75 @@ TEST_F(LuaBehaviourTest, ScriptErrorInALifeCycleFunctionDoesNotStopLaterOnes) {
     EXPECT_EQ(log.Count(engine::LogType::Exception, "show failed"), 1);
     RunFrames(1);
     EXPECT_TRUE(Global<bool>("started"));
+}
+
+// A template naming textures by their path below assets/: one packed beside
+// it, one in a bundle it depends on.
+class LuaTexturePropertyTest : public LuaBehaviourTest {
+protected:
+    LuaTexturePropertyTest() {
+        Script("ui/Card.lua", R"LUA(
+Card = {}
+Card.__index = Card
+function Card.new() return setmetatable({}, Card) end
+function Card:Awake(go)
+  seen = string.format("%dx%d %dx%d", self.icon.width, self.icon.height, self.frame.width, self.frame.height)
+end
+)LUA");
+        engine::BundleWriter icons;
+        icons.AddAsset("ui/icons/star.png", engine::AssetType::Texture, assettest::Png(32, 16));
+        iconBundle = engine::AssetBundle::LoadFromMemory(icons.Serialize(), "/pkg/data/ui/icons.unity3d");
+    }
+    std::shared_ptr<engine::ObjectTemplate> CardTemplate(const char* iconPath) {
+        nlohmann::json node = {{"name", "Card"},
+                               {"components",
+                                {Property("LuaTextureProperty", "icon", iconPath),
+                                 Property("LuaTextureProperty", "frame", "res/ui/card/Frame.png"),
+                                 Behaviour("ui/Card", "Card")}}};
+        engine::BundleWriter w;
+        w.AddAsset("res/ui/card/card.prefab", engine::AssetType::ObjectTemplate, node.dump());
+        w.AddAsset("res/ui/card/frame.png", engine::AssetType::Texture, assettest::Png(4, 8));
+        w.AddDependency("ui/icons.unity3d");
+        cardBundle = engine::AssetBundle::LoadFromMemory(w.Serialize(), "/pkg/data/res/ui/card/card.prefab.unity3d");
+        return cardBundle ? cardBundle->LoadAsset<engine::ObjectTemplate>("res/ui/card/card.prefab") : nullptr;
+    }
+    std::shared_ptr<engine::AssetBundle> iconBundle, cardBundle;
+};
+
+TEST_F(LuaTexturePropertyTest, TexturesNamedInTheTemplateAreInTheTableBeforeAwake) {
+    auto original = CardTemplate("UI/Icons/Star.png");
+    ASSERT_NE(original, nullptr);
+    auto* card = engine::Instantiate(*original, world);
+    ASSERT_NE(card, nullptr) << (log.Entries().empty() ? "" : log.Entries().back().message);
+    EXPECT_EQ(Global<std::string>("seen"), "32x16 4x8");
+    // The objects hold their textures, so clearing memory keeps them.
+    Util::ClearMemory();
+    EXPECT_EQ(iconBundle->LoadedAssetCount(), 1u);
+}
+
+TEST_F(LuaTexturePropertyTest, AMissingTextureNamesTemplateComponentAndPathAndBuildsNothing) {
+    for (const char* path : {"UI/Icons/Moon.png", "star.png" /* a loose name is not a path */}) {
+        auto original = CardTemplate(path);
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(engine::Instantiate(*original, world), nullptr);
+        EXPECT_EQ(log.Count(engine::LogType::Error,
+                            std::string("Instantiate: template res/ui/card/card.prefab: $.components[0]: "
+                                        "LuaTextureProperty.Object: value: no texture \"") + path + "\""),
+                  1)
+            << path;
+    }
+    EXPECT_EQ(world.Find("Card"), nullptr);
+    EXPECT_FALSE(log.Contains("Awake"));
+}
+
+TEST_F(LuaTexturePropertyTest, ATemplateMadeInCodeFindsNoTextureButNullStillInjectsNil) {
+    Script("ui/Bare.lua", "Bare = { new = function() return { Awake = function(self) icon = tostring(self.icon) end } end }");
+    EXPECT_EQ(Make({{"name", "Card"}, {"components", {Property("LuaTextureProperty", "icon", "UI/Icons/Star.png")}}}),
+              nullptr);
+    ASSERT_NE(Make({{"name", "Bare"},
+                    {"components", {Property("LuaTextureProperty", "icon", nullptr), Behaviour("ui/Bare", "Bare")}}}),
+              nullptr);
+    EXPECT_EQ(Global<std::string>("icon"), "nil");
 }
 
 }  // namespace
