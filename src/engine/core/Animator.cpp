@@ -166,11 +166,4 @@ void Animator::Tell(int layer, const AnimatorState& state, Notice notice) {
     }
 }
 
-void Animator::OnDestroy() {
-    // Scripts holding a behaviour see it gone with its animator.
-    for (const auto& layer : layers_)
-        for (const auto& state : layer->states)
-            for (const auto& b : state->Behaviours()) b->Retire();
-}
-
 }  // namespace engine

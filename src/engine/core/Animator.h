@@ -62,7 +62,6 @@ public:
     static int StringToHash(std::string_view name);
 
     void OnFrame() override;
-    void OnDestroy() override;
 
 private:
     struct Layer {

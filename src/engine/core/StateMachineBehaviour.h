@@ -1,7 +1,7 @@
 #pragma once
 // Something attached to one state of an animator's state machine and told
-// when its state is entered, stepped and left. Owned by the animator; a
-// destroyed animator's behaviours read as destroyed at once.
+// when its state is entered, stepped and left. Owned by the animator: weak
+// handles on it come back empty once its animator is removed.
 #include <string_view>
 
 #include "engine/core/AnimatorStateInfo.h"
@@ -21,10 +21,6 @@ public:
     virtual void OnStateUpdate(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layerIndex*/) {}
     // The frame the layer moves on, with the state as it was last stepped.
     virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layerIndex*/) {}
-
-private:
-    friend class Animator;
-    void Retire() { MarkDestroyed(); }
 };
 
 }  // namespace engine
