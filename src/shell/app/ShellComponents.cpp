@@ -6,6 +6,7 @@
 #include "shell/diag/DiagComponents.h"
 #include "shell/platform/PlatformComponents.h"
 #include "shell/script/ScriptComponents.h"
+#include "shell/ui/WidgetComponents.h"
 #include "shell/update/UpdateComponents.h"
 
 void ShellComponents::Register(engine::ComponentRegistry& registry) {
@@ -15,4 +16,5 @@ void ShellComponents::Register(engine::ComponentRegistry& registry) {
     DiagComponents::Register(registry);
     PlatformComponents::Register(registry);
     UpdateComponents::Register(registry);
+    WidgetComponents::Register(registry);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Placing scene objects from scripts.
 #include <string>
+#include <vector>
 
+#include "engine/core/Animator.h"
 #include "engine/core/SceneObject.h"
+#include "shell/ui/AnimatorStateEvent.h"
 
 class LuaUtil {
 public:
@@ -15,4 +18,7 @@ public:
     // "width,height" in the shortest form that reads back the same float
     // (120 and 48.5 give "120,48.5"); "" without a rect transform.
     static std::string GetSize(engine::SceneObject* o);
+    // The animator's AnimatorStateEvent behaviours over all its states, as
+    // weak handles (they go with the animator); empty for null.
+    static std::vector<engine::Ref<AnimatorStateEvent>> AnimatorGetBehaviours(engine::Animator* animator);
 };

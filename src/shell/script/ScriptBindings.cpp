@@ -88,13 +88,15 @@ void BindUtil(lua_State* L) {
         .Static("SetQualityLevel", &Util::SetQualityLevel)
         .Static("ClearMemory", &Util::ClearMemory)
         .Static("CheckEnvironment", &Util::CheckEnvironment)
-        .Static("CheckRuntimeFile", &Util::CheckRuntimeFile);
+        .Static("CheckRuntimeFile", &Util::CheckRuntimeFile)
+        .Static("AnimatorGetBehaviours", &LuaUtil::AnimatorGetBehaviours);
 
     bindings::Class<LuaUtil>(L, "LuaUtil")
         .Static("SetPosition", &LuaUtil::SetPosition)
         .Static("SetScale", &LuaUtil::SetScale)
         .Static("SetSize", &LuaUtil::SetSize)
-        .Static("GetSize", &LuaUtil::GetSize);
+        .Static("GetSize", &LuaUtil::GetSize)
+        .Static("AnimatorGetBehaviours", &LuaUtil::AnimatorGetBehaviours);
 
     using P3 = Vector3 (*)(float, Vector3, Vector3, Vector3);
     using P4 = Vector3 (*)(float, Vector3, Vector3, Vector3, Vector3);

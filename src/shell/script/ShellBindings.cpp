@@ -8,6 +8,7 @@
 #include "shell/resources/ResourceBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/update/GZipBindings.h"
+#include "shell/ui/AnimatorBindings.h"
 #include "shell/ui/UiBindings.h"
 #include "shell/update/UpdateBindings.h"
 
@@ -22,4 +23,5 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddUpdateBinders(reg);
     AddPlatformBinders(reg);
     AddUiBinders(reg);
+    AddAnimatorBinders(reg);
 }
