@@ -25,11 +25,17 @@ public:
         }
     }
 
+    // Sequentially consistent, so that a thread can publish something, then
+    // try the lock, and count on the holder seeing what it published once the
+    // holder has let go with unlock_seq_cst() (see ThreadManager).
     bool try_lock() noexcept {
-        return !locked_.load(std::memory_order_relaxed) && !locked_.exchange(true, std::memory_order_acquire);
+        return !locked_.load(std::memory_order_seq_cst) && !locked_.exchange(true, std::memory_order_seq_cst);
     }
 
     void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+    // Unlocks and orders the caller's later loads after the unlock, as a full
+    // fence would, in one atomic exchange (cheaper than a store and a fence).
+    void unlock_seq_cst() noexcept { locked_.exchange(false, std::memory_order_seq_cst); }
 
 private:
     static constexpr int kSpinsBeforeYield = 64;

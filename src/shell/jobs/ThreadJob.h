@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/Pollable.h"
+#include "shell/jobs/SpinLock.h"
 
 class ThreadJob : public engine::Pollable {
 public:
@@ -52,7 +53,7 @@ public:
 private:
     friend class ThreadManager;  // numbers a handle it made before anyone else can see it
     int jobID_;
-    mutable std::mutex mLock;  // guards result, finished and error
+    mutable SpinLock mLock;  // guards result, finished and error
     Result result;
     // Written under mLock; MoveNext reads it without the lock, its
     // release/acquire pair standing in for the mutex as the barrier that makes

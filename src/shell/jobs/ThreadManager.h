@@ -11,12 +11,18 @@
 // read plain data back.
 //
 // Locks: mThreadJobsLock guards the map and the id counter and is always taken
-// before a handle's own mutex, never the other way round.
+// before a handle's own mutex, never the other way round. A worker that
+// finishes while the table lock is held does not wait for it: it leaves the
+// outcome in its own ring, and the holder delivers it, under the lock, before
+// letting go. So outcomes are never later than the lock's current holder, and
+// a burst of short jobs costs the workers no waiting and the submitting
+// thread no lock handoffs.
 //
 // Registered as the "ThreadManager" manager; it does no per-frame work. Its
 // pool is the one every shell job shares (compression, unpacking, database
 // statements), sized from the core count.
 #include <any>
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <exception>
@@ -25,9 +31,11 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "shell/app/Manager.h"
 #include "shell/jobs/JobTable.h"
+#include "shell/jobs/OutcomeRing.h"
 #include "shell/jobs/SpinLock.h"
 #include "shell/jobs/ThreadJob.h"
 #include "shell/jobs/ThreadPool.h"
@@ -49,21 +57,21 @@ public:
         requires std::invocable<std::decay_t<F>&>
     std::shared_ptr<ThreadJob> SetJob(F&& job) {
         // Made before the lock and numbered under it: the allocation stays out
-        // of the section every worker's delivery waits for, and nobody else
-        // sees the handle before it has its id.
+        // of the locked section, and nobody else sees the handle before it has
+        // its id.
         auto handle = std::make_shared<ThreadJob>(-1);
         int id;
         {
-            std::lock_guard lock(mThreadJobsLock);
+            TableLock lock(*this);
             id = NextThreadJobID();
             handle->jobID_ = id;
             mThreadJobs.Insert(id, handle);
         }
         // Queued once the entry exists, so the outcome always finds it; outside
-        // the table lock, which the workers delivering outcomes need. The work
-        // item holds the manager, the id and the work, never the handle.
+        // the table lock, which delivering outcomes needs. The work item holds
+        // the manager, the id and the work, never the handle.
         try {
-            pool_.Post([this, id, fn = std::forward<F>(job)]() mutable { Run(id, fn); });
+            pool_.Post([this, id, fn = std::forward<F>(job)](std::size_t worker) mutable { Run(worker, id, fn); });
         } catch (...) {
             CancelJob(id);  // the caller gets the failure, not a handle that never ends
             throw;
@@ -87,33 +95,57 @@ public:
     static ThreadManager& RequireRegistered(std::string_view operation);
 
     // Jobs submitted and neither delivered nor cancelled.
-    std::size_t JobCount() const;
+    std::size_t JobCount();
     std::size_t WorkerCount() const { return pool_.WorkerCount(); }
 
 private:
+    // Holds the table lock; on leaving, delivers the outcomes workers left
+    // waiting while it was held (see ReleaseTable).
+    class TableLock {
+    public:
+        explicit TableLock(ThreadManager& m) : m_(m) { m_.AcquireTable(); }
+        ~TableLock() { m_.ReleaseTable(); }
+        TableLock(const TableLock&) = delete;
+        TableLock& operator=(const TableLock&) = delete;
+
+    private:
+        ThreadManager& m_;
+    };
+
     template <class Fn>
-    void Run(int jobID, Fn& fn) {
-        std::any value;
+    void Run(std::size_t worker, int jobID, Fn& fn) {
+        OutcomeRing::Outcome outcome{jobID, {}, {}};
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
                 fn();
             } else {
-                value = std::any(fn());
+                outcome.result = std::any(fn());
             }
         } catch (...) {
-            Failed(jobID, std::current_exception());
-            return;
+            outcome.error = std::current_exception();
+            LogJobException(outcome.error);
         }
-        OnResultCallback(jobID, std::move(value));
+        DeliverFromWorker(worker, std::move(outcome));
     }
-    // Logs "Job Exception: " with the exception's text, then delivers it.
-    void Failed(int jobID, std::exception_ptr e);
+    // "Job Exception: " with the exception's text.
+    static void LogJobException(const std::exception_ptr& e);
+    static std::vector<std::unique_ptr<OutcomeRing>> MakeRings(std::size_t workers);
+    void DeliverFromWorker(std::size_t worker, OutcomeRing::Outcome outcome);
+    void DeliverLocked(OutcomeRing::Outcome outcome) noexcept;  // caller holds the table lock
+    void DrainWaiting() noexcept;                               // caller holds the table lock
+    bool AnyWaiting() const;
+    void AcquireTable();
+    void ReleaseTable() noexcept;
     int NextThreadJobID() { return mNextThreadJobID++; }  // caller holds mThreadJobsLock
 
-    mutable SpinLock mThreadJobsLock;
+    SpinLock mThreadJobsLock;
+    std::atomic<int> tableWaiters_{0};  // threads blocked on mThreadJobsLock
     int mNextThreadJobID = 0;
     // By id; a ring for the recent ones, so a job's entry costs no allocation
     // and no hashing in the section every worker's delivery waits for.
     JobTable mThreadJobs;
+    // Per worker: outcomes finished while the table lock was busy. A worker
+    // never waits for the lock to deliver; the holder delivers for it.
+    std::vector<std::unique_ptr<OutcomeRing>> rings_;
     ThreadPool pool_;  // last: joined before the map it delivers into goes away
 };

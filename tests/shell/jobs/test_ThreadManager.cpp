@@ -175,6 +175,31 @@ TEST(ThreadManager, ManyJobsFromSeveralThreadsAllDeliverTheirOwnResult) {
     EXPECT_EQ(threads.JobCount(), 0u);
 }
 
+// Workers that finish while the table is busy leave their outcomes for the
+// lock's holder; a burst far larger than their rings, with cancels and a
+// looker taking the lock in between, must still deliver every outcome.
+TEST(ThreadManager, BurstWithCancelsAndLookersDeliversEveryOutcome) {
+    ThreadManager threads(2);
+    constexpr int kJobs = 20'000;
+    std::vector<std::shared_ptr<ThreadJob>> jobs;
+    jobs.reserve(kJobs);
+    std::atomic<bool> submitting{true};
+    std::jthread looker([&] {
+        while (submitting) threads.JobCount();
+    });
+    for (int i = 0; i < kJobs; ++i) {
+        jobs.push_back(threads.SetJob([i] { return i; }));
+        if (i % 10 == 9) threads.CancelJob(jobs[i - 5]->JobID());
+    }
+    submitting = false;
+    for (int i = 0; i < kJobs; ++i) {
+        if (i % 10 == 4) continue;  // cancelled: may or may not have finished first
+        ASSERT_TRUE(Finishes(*jobs[i])) << "job " << i;
+        ASSERT_EQ(*jobs[i]->ResultAs<int>(), i);
+    }
+    EXPECT_TRUE(Eventually([&] { return threads.JobCount() == 0; }));
+}
+
 TEST(ThreadManager, DestroyingTheManagerLetsRunningWorkFinish) {
     std::atomic<bool> firstDone{false}, secondRan{false};
     std::promise<void> started;
