@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,24 @@ BENCHMARK(BM_MallocWindow);
 BENCHMARK(BM_PoolPair);
 BENCHMARK(BM_MallocPair);
 
-// Keeps each run's time per iteration so main can print ours / baseline.
+// Keeps each benchmark's time per iteration (the median when repeated) so
+// main can print ours / baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerIter;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) nsPerIter[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str()))) {
+                nsPerIter[r.run_name.str()] = r.GetAdjustedRealTime();
+            }
+            if (median) medians_.insert(r.run_name.str());
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> medians_;
 };
 
 }  // namespace

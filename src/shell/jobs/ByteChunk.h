@@ -5,7 +5,6 @@
 // OwnedChunk, which returns its slice when dropped and cannot be copied.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <utility>
 
@@ -27,11 +26,10 @@ public:
     // Hands the chunk back to the process-wide pool and clears this value.
     void Dispose();
 
-private:
-    friend class BytesAllocator;
-    static constexpr std::uint32_t kNoArray = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t arrayIndex_ = kNoArray;  // which backing array; checked against `bytes` on return
 };
+// Kept at two words so a chunk travels in registers: returned by Get without
+// a round trip through memory.
+static_assert(sizeof(ByteChunk) <= 16);
 
 // Move-only owner of a pooled chunk; returns it to its pool when dropped.
 class OwnedChunk {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -24,14 +25,22 @@ struct BytesAllocator::Node {
     std::uint32_t array = 0;
     std::int32_t offset = 0;
     std::int32_t length = 0;
+    std::int32_t place = -1;  // slot in its array's `near`, -1 in `more`
     std::int32_t End() const { return offset + length; }
 };
 
-struct BytesAllocator::Array {
+// An array's free slices, in no particular order: the first few sit in
+// `near`, so a return finds its neighbours by comparing them all at once
+// rather than by chasing list links; any more are in the `more` list
+// (linked through prev/next). Unused `near` slots hold the pool's `noSlice_`,
+// which matches no offset.
+struct alignas(64) BytesAllocator::Array {
+    static constexpr int kNear = 4;
     std::unique_ptr<std::byte[]> data;
     std::int32_t size = 0;
-    Node* head = nullptr;  // this array's free slices, in no particular order
-    Node* tail = nullptr;
+    std::uint32_t nearUsed = 0;  // bit k: near[k] holds a free slice
+    Node* near[kNear] = {};
+    Node* more = nullptr;
 };
 
 // One list per exact length below kLimit, linked through left (previous) and
@@ -42,41 +51,51 @@ struct BytesAllocator::SmallBins {
     static constexpr std::size_t kWords = kLimit / 64;
     static_assert(kWords <= 64);
     Node* head[kLimit] = {};
-    std::uint64_t bits[kWords] = {};
+    std::uint64_t bits[kWords + 1] = {};  // the last word stays 0: "nothing above"
     std::uint64_t summary = 0;
 
+    Node* sink = nullptr;  // takes the link writes a list end has no node for
+
+    // Links are written through a selected address instead of behind a test
+    // of whether a neighbour exists: that test mispredicts on random traffic.
     void Push(Node* node) {
         const auto len = static_cast<std::size_t>(node->length);
+        Node* first = head[len];
         node->left = nullptr;
-        node->right = head[len];
-        if (head[len] != nullptr) head[len]->left = node;
+        node->right = first;
+        *(first != nullptr ? &first->left : &sink) = node;
         head[len] = node;
         bits[len / 64] |= std::uint64_t{1} << (len % 64);
         summary |= std::uint64_t{1} << (len / 64);
     }
     void Unlink(Node* node) {
         const auto len = static_cast<std::size_t>(node->length);
-        if (node->left != nullptr) node->left->right = node->right;
-        else head[len] = node->right;
-        if (node->right != nullptr) node->right->left = node->left;
+        Node* before = node->left;
+        Node* after = node->right;
+        *(before != nullptr ? &before->right : &head[len]) = after;
+        *(after != nullptr ? &after->left : &sink) = before;
         node->left = node->right = nullptr;
-        if (head[len] == nullptr) {
-            bits[len / 64] &= ~(std::uint64_t{1} << (len % 64));
-            if (bits[len / 64] == 0) summary &= ~(std::uint64_t{1} << (len / 64));
-        }
+        // Which bits clear is data-dependent and mispredicts, so compute it.
+        const std::uint64_t emptied = (before == nullptr) & (after == nullptr);  // not head[len]: its line may be cold
+        std::uint64_t& word = bits[len / 64];
+        word &= ~(emptied << (len % 64));
+        summary &= ~(std::uint64_t{word == 0} << (len / 64));
     }
-    // A slice of the smallest listed length >= len, or null.
+    // A slice of the smallest listed length >= len, or null. Whether the
+    // answer lies in len's own word is data-dependent, so both candidates
+    // are computed and one is selected rather than branched to.
     Node* LowerBound(std::int32_t len) const {
         const auto at = static_cast<std::size_t>(len);
-        std::size_t word = at / 64;
-        std::uint64_t m = bits[word] & (~std::uint64_t{0} << (at % 64));
-        if (m == 0) {
-            const std::uint64_t later = word + 1 < 64 ? summary & (~std::uint64_t{0} << (word + 1)) : 0;
-            if (later == 0) return nullptr;
-            word = static_cast<std::size_t>(std::countr_zero(later));
-            m = bits[word];
-        }
-        return head[word * 64 + static_cast<std::size_t>(std::countr_zero(m))];
+        const std::size_t word = at / 64;
+        const std::uint64_t here = bits[word] & (~std::uint64_t{0} << (at % 64));
+        const std::size_t later = static_cast<std::size_t>(std::countr_zero(summary & (~std::uint64_t{1} << word)));
+        // later is 64 when nothing lies above; the masks keep the compiler
+        // from turning the selection back into a branch.
+        const std::uint64_t keep = std::uint64_t{0} - std::uint64_t{here != 0};
+        const std::size_t w = (word & keep) | (later & ~keep);
+        const std::uint64_t m = (here & keep) | (bits[later] & ~keep);
+        if (m == 0) return nullptr;
+        return head[w * 64 + static_cast<std::size_t>(std::countr_zero(m))];
     }
 };
 
@@ -86,6 +105,20 @@ struct BytesAllocator::NodeBlock {
 };
 
 namespace {
+
+// Calls f on every free slice of an array.
+template <class A, class F>
+void ForEachFree(const A& array, F&& f) {
+    for (int k = 0; k < A::kNear; ++k) {
+        if ((array.nearUsed >> k) & 1) f(array.near[k]);
+    }
+    for (const auto* n = array.more; n != nullptr; n = n->next) f(n);
+}
+
+// Backing arrays come from new[], so the low four address bits carry nothing.
+std::size_t SlotHash(const std::byte* data) {
+    return static_cast<std::size_t>(((reinterpret_cast<std::uintptr_t>(data) >> 4) * 0x9E3779B97F4A7C15ull) >> 32);
+}
 
 // Treap priorities: a fixed mix of a running record number, so the tree
 // shape is random-like yet the same on every run.
@@ -182,7 +215,9 @@ void OwnedChunk::Reset() {
 }
 
 BytesAllocator::BytesAllocator(std::int64_t maxChunkLength)
-    : bins_(std::make_unique<SmallBins>()), maxChunkLength_(maxChunkLength) {}
+    : bins_(std::make_unique<SmallBins>()), noSlice_(std::make_unique<Node>()), maxChunkLength_(maxChunkLength) {
+    noSlice_->offset = kNoOffset;
+}
 
 BytesAllocator::~BytesAllocator() = default;
 
@@ -191,6 +226,61 @@ BytesAllocator& BytesAllocator::Shared() {
     // that run after static destruction has begun.
     static BytesAllocator& shared = *std::make_unique<BytesAllocator>().release();
     return shared;
+}
+
+// The short-slice paths are what steady traffic runs, so they are inlined
+// into Get and Return; the treap paths stay out of line.
+inline BytesAllocator::Node* BytesAllocator::FindBestFitChunk(std::int32_t len) const {
+    if (len < SmallBins::kLimit) [[likely]] {
+        if (Node* small = bins_->LowerBound(len)) [[likely]] return small;
+    }
+    return TreapLowerBound(len);  // for a short len: the shortest long slice
+}
+
+inline void BytesAllocator::IndexInsert(Node* node) {
+    if (node->length < SmallBins::kLimit) [[likely]] bins_->Push(node);
+    else TreapInsert(node);
+}
+
+inline void BytesAllocator::IndexErase(Node* node) {
+    if (node->length < SmallBins::kLimit) [[likely]] bins_->Unlink(node);
+    else TreapErase(node);
+}
+
+// No free slice fits: a new backing array, whose front is the result.
+ByteChunk BytesAllocator::GetFromNewArray(std::int32_t want) {
+    const std::int64_t rounded =
+        (std::int64_t{want} + AllocateMultiplier - 1) / AllocateMultiplier * AllocateMultiplier;
+    const auto size = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, INT32_MAX));
+    if (arrays_.size() >= kNoArray) throw std::length_error("BytesAllocator: too many arrays");
+    Array fresh;
+    fresh.data = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(size));
+    fresh.size = size;
+    std::fill(std::begin(fresh.near), std::end(fresh.near), noSlice_.get());
+    const auto index = static_cast<std::uint32_t>(arrays_.size());
+    // Both reserved up front, so nothing below can throw.
+    if (arrays_.size() == arrays_.capacity()) arrays_.reserve(arrays_.size() * 2 + 8);
+    ReserveArraySlots(arrays_.size() + 1);
+#if CELLARS_BYTES_CHECKED
+    handedOut_.emplace(SliceKey(index, 0), want);
+#endif
+    arrays_.push_back(std::move(fresh));
+    Array& array = arrays_.back();
+    AddArraySlot(array.data.get(), index);
+    allocBytes_.fetch_add(size, std::memory_order_relaxed);
+    if (size > want) {
+        Node* rest = TakeSpare();
+        rest->array = index;
+        rest->offset = want;
+        rest->length = size - want;
+        ListAppend(array, rest);
+        IndexInsert(rest);
+        CELLARS_POISON(array.data.get() + want, static_cast<std::size_t>(size - want));
+    }
+    ByteChunk result;
+    result.bytes = array.data.get();
+    result.length = want;
+    return result;
 }
 
 ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
@@ -212,7 +302,6 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
         Array& array = arrays_[fit->array];
         result.bytes = array.data.get();
         result.offset = fit->offset;
-        result.arrayIndex_ = fit->array;
 #if CELLARS_BYTES_CHECKED
         handedOut_.emplace(SliceKey(fit->array, fit->offset), want);
 #endif
@@ -227,33 +316,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
             GiveSpare(fit);
         }
     } else {
-        const std::int64_t rounded =
-            (len + AllocateMultiplier - 1) / AllocateMultiplier * AllocateMultiplier;
-        const auto size = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, INT32_MAX));
-        if (arrays_.size() >= ByteChunk::kNoArray) throw std::length_error("BytesAllocator: too many arrays");
-        Array fresh;
-        fresh.data = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(size));
-        fresh.size = size;
-        const auto index = static_cast<std::uint32_t>(arrays_.size());
-        if (arrays_.size() == arrays_.capacity()) arrays_.reserve(arrays_.size() * 2 + 8);  // the push below cannot throw
-#if CELLARS_BYTES_CHECKED
-        handedOut_.emplace(SliceKey(index, 0), want);
-#endif
-        arrays_.push_back(std::move(fresh));
-        Array& array = arrays_.back();
-        allocBytes_.fetch_add(size, std::memory_order_relaxed);
-        result.bytes = array.data.get();
-        result.offset = 0;
-        result.arrayIndex_ = index;
-        if (size > want) {
-            Node* rest = TakeSpare();
-            rest->array = index;
-            rest->offset = want;
-            rest->length = size - want;
-            ListAppend(array, rest);
-            IndexInsert(rest);
-            CELLARS_POISON(array.data.get() + want, static_cast<std::size_t>(size - want));
-        }
+        result = GetFromNewArray(want);
     }
     ++inUse_;
     CELLARS_UNPOISON(result.Data(), static_cast<std::size_t>(want));
@@ -264,12 +327,15 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     if (chunk.bytes == nullptr && chunk.length == 0) return;  // the empty chunk of Get(0)
 
     std::lock_guard lock(mutex_);
-    const std::uint32_t index = chunk.arrayIndex_;
-    if (index >= arrays_.size() || arrays_[index].data.get() != chunk.bytes) {
+    const std::uint32_t index = FindArray(chunk.bytes);
+    if (index == kNoArray) {
         ThrowUnknown();
     }
     Array& array = arrays_[index];
-    if (chunk.offset < 0 || chunk.length <= 0 || chunk.length > array.size - chunk.offset) {
+    // 0 <= offset <= size and 0 < length <= size - offset, as two unsigned tests.
+    const auto offset = static_cast<std::uint32_t>(chunk.offset);
+    const auto size = static_cast<std::uint32_t>(array.size);
+    if ((offset > size) | (static_cast<std::uint32_t>(chunk.length) - 1 >= size - offset)) {
         ThrowMisfit(chunk, array.size);
     }
 #if CELLARS_BYTES_CHECKED
@@ -282,9 +348,16 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
 
     Node* before = nullptr;
     Node* after = nullptr;
-    for (Node* n = array.head; n != nullptr && (before == nullptr || after == nullptr); n = n->next) {
-        if (n->End() == chunk.offset) before = n;
-        else if (n->offset == chunk.End()) after = n;
+    // Selected, not branched to: which slice is a neighbour is random.
+    const std::int32_t from = chunk.offset;
+    const std::int32_t to = chunk.End();
+    for (Node* n : array.near) {
+        before = n->End() == from ? n : before;
+        after = n->offset == to ? n : after;
+    }
+    for (Node* n = array.more; n != nullptr; n = n->next) {
+        before = n->End() == from ? n : before;
+        after = n->offset == to ? n : after;
     }
 
     CELLARS_POISON(chunk.Data(), static_cast<std::size_t>(chunk.length));
@@ -315,13 +388,37 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     chunk = {};
 }
 
-BytesAllocator::Node* BytesAllocator::FindBestFitChunk(std::int32_t len) const {
-    if (len < SmallBins::kLimit) {
-        if (Node* small = bins_->LowerBound(len)) return small;
-        Node* least = root_;  // every long slice fits; take the shortest
-        while (least != nullptr && least->left != nullptr) least = least->left;
-        return least;
+std::uint32_t BytesAllocator::FindArray(const std::byte* data) const {
+    if (slots_.empty()) return kNoArray;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = SlotHash(data) & mask;; at = (at + 1) & mask) {
+        const ArraySlot& slot = slots_[at];
+        if (slot.data == data) return slot.index;
+        if (slot.data == nullptr) return kNoArray;
     }
+}
+
+void BytesAllocator::ReserveArraySlots(std::size_t arrays) {
+    if (arrays * 4 <= slots_.size()) return;  // a quarter full: a lookup rarely probes twice
+    std::vector<ArraySlot> old = std::exchange(slots_, std::vector<ArraySlot>(std::max<std::size_t>(64, slots_.size() * 2)));
+    for (const ArraySlot& slot : old) {
+        if (slot.data != nullptr) AddArraySlot(slot.data, slot.index);
+    }
+}
+
+void BytesAllocator::AddArraySlot(const std::byte* data, std::uint32_t index) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = SlotHash(data) & mask;
+    while (slots_[at].data != nullptr) at = (at + 1) & mask;
+    slots_[at] = {data, index};
+}
+
+std::uint32_t BytesAllocator::ArrayOf(const ByteChunk& chunk) const {
+    std::lock_guard lock(mutex_);
+    return FindArray(chunk.bytes);
+}
+
+BytesAllocator::Node* BytesAllocator::TreapLowerBound(std::int32_t len) const {
     Node* best = nullptr;
     for (Node* t = root_; t != nullptr;) {
         if (t->length >= len) {
@@ -334,11 +431,7 @@ BytesAllocator::Node* BytesAllocator::FindBestFitChunk(std::int32_t len) const {
     return best;
 }
 
-void BytesAllocator::IndexInsert(Node* node) {
-    if (node->length < SmallBins::kLimit) {
-        bins_->Push(node);
-        return;
-    }
+void BytesAllocator::TreapInsert(Node* node) {
     Node** link = &root_;
     while (*link != nullptr && (*link)->priority >= node->priority) {
         link = KeyLess(node, *link) ? &(*link)->left : &(*link)->right;
@@ -347,11 +440,7 @@ void BytesAllocator::IndexInsert(Node* node) {
     *link = node;
 }
 
-void BytesAllocator::IndexErase(Node* node) {
-    if (node->length < SmallBins::kLimit) {
-        bins_->Unlink(node);
-        return;
-    }
+void BytesAllocator::TreapErase(Node* node) {
     Node** link = &root_;
     while (*link != node) link = KeyLess(node, *link) ? &(*link)->left : &(*link)->right;
     *link = Merge(node->left, node->right);
@@ -359,19 +448,42 @@ void BytesAllocator::IndexErase(Node* node) {
 }
 
 void BytesAllocator::ListAppend(Array& array, Node* node) {
-    node->next = nullptr;
-    node->prev = array.tail;
-    if (array.tail != nullptr) array.tail->next = node;
-    else array.head = node;
-    array.tail = node;
+    const std::uint32_t freeSlots = ~array.nearUsed & ((1u << Array::kNear) - 1);
+    if (freeSlots != 0) [[likely]] {
+        const int k = std::countr_zero(freeSlots);
+        array.near[k] = node;
+        array.nearUsed |= 1u << k;
+        node->place = k;
+        return;
+    }
+    node->place = -1;
+    node->prev = nullptr;
+    node->next = array.more;
+    if (array.more != nullptr) array.more->prev = node;
+    array.more = node;
 }
 
 void BytesAllocator::ListRemove(Array& array, Node* node) {
-    if (node->prev != nullptr) node->prev->next = node->next;
-    else array.head = node->next;
-    if (node->next != nullptr) node->next->prev = node->prev;
-    else array.tail = node->prev;
-    node->prev = node->next = nullptr;
+    if (node->place < 0) {
+        if (node->prev != nullptr) node->prev->next = node->next;
+        else array.more = node->next;
+        if (node->next != nullptr) node->next->prev = node->prev;
+        node->prev = node->next = nullptr;
+        return;
+    }
+    const int k = node->place;
+    node->place = -1;
+    if (Node* moved = array.more) [[unlikely]] {
+        // Keep the near slots full while slices wait in the slower list.
+        array.more = moved->next;
+        if (moved->next != nullptr) moved->next->prev = nullptr;
+        moved->prev = moved->next = nullptr;
+        moved->place = k;
+        array.near[k] = moved;
+        return;
+    }
+    array.near[k] = noSlice_.get();
+    array.nearUsed &= ~(1u << k);
 }
 
 BytesAllocator::Node* BytesAllocator::TakeSpare() {
@@ -406,7 +518,7 @@ std::vector<BytesAllocator::FreeSlice> BytesAllocator::FreeSlices() const {
     std::lock_guard lock(mutex_);
     std::vector<FreeSlice> out;
     for (std::uint32_t i = 0; i < arrays_.size(); ++i) {
-        for (const Node* n = arrays_[i].head; n != nullptr; n = n->next) out.push_back({i, n->offset, n->length});
+        ForEachFree(arrays_[i], [&](const Node* n) { out.push_back({i, n->offset, n->length}); });
     }
     return out;
 }
@@ -464,12 +576,22 @@ std::string BytesAllocator::CheckInvariants() const {
         const Array& a = arrays_[i];
         total += a.size;
         std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+        const std::string where = "array " + std::to_string(i) + ": ";
+        for (int k = 0; k < Array::kNear; ++k) {
+            const bool used = (a.nearUsed >> k) & 1;
+            if (used == (a.near[k] == noSlice_.get())) fail(where + "near slots and their bits disagree");
+            if (used && a.near[k]->place != k) fail(where + "slice does not know its near slot");
+            if (!used && a.more != nullptr) fail(where + "a near slot is free while slices wait in the list");
+        }
         const Node* prev = nullptr;
-        for (const Node* n = a.head; n != nullptr; prev = n, n = n->next) {
+        for (const Node* n = a.more; n != nullptr; prev = n, n = n->next) {
+            if (n->prev != prev) fail(where + "broken list links");
+            if (n->place != -1) fail(where + "listed slice claims a near slot");
+        }
+        ForEachFree(a, [&](const Node* n) {
             ++listed;
-            if (n->prev != prev) fail("array " + std::to_string(i) + ": broken list links");
-            if (n->array != i) fail("array " + std::to_string(i) + ": slice filed under another array");
-            if (n->offset < 0 || n->length <= 0 || n->End() > a.size) fail("array " + std::to_string(i) + ": slice out of bounds");
+            if (n->array != i) fail(where + "slice filed under another array");
+            if (n->offset < 0 || n->length <= 0 || n->End() > a.size) fail(where + "slice out of bounds");
             // Every listed slice must be reachable in the index by its key.
             const Node* t = nullptr;
             if (n->length < SmallBins::kLimit) {
@@ -479,10 +601,9 @@ std::string BytesAllocator::CheckInvariants() const {
                 t = root_;
                 while (t != nullptr && t != n) t = KeyLess(n, t) ? t->left : t->right;
             }
-            if (t == nullptr) fail("array " + std::to_string(i) + ": free slice missing from the index");
+            if (t == nullptr) fail(where + "free slice missing from the index");
             spans.emplace_back(n->offset, n->End());
-        }
-        if (a.tail != prev) fail("array " + std::to_string(i) + ": tail does not end the list");
+        });
         std::sort(spans.begin(), spans.end());
         for (std::size_t k = 1; k < spans.size(); ++k) {
             if (spans[k].first < spans[k - 1].second) fail("array " + std::to_string(i) + ": free slices overlap");
@@ -491,5 +612,6 @@ std::string BytesAllocator::CheckInvariants() const {
     }
     if (listed != indexed) fail("index holds " + std::to_string(indexed) + " slices, lists " + std::to_string(listed));
     if (total != allocBytes_.load()) fail("AllocBytesNum differs from the sum of array sizes");
+    if (noSlice_->offset != kNoOffset || noSlice_->length != 0) fail("the empty-slot marker was changed");
     return problem;
 }

@@ -13,7 +13,19 @@
 // address. Records come from blocks that are kept for reuse; Get makes sure a
 // record is spare for every chunk it hands out, so Return cannot run out.
 //
-// One mutex guards the whole pool and is held only inside Get and Return.
+// A chunk is two words (base, offset, length); Return finds its array
+// through a small table keyed by the base address, and its neighbours among
+// the array's first few free slices by comparing them all at once, without
+// walking a list. The short-slice paths are written so that which neighbour
+// exists or which bitmap word answers is selected, not branched on: on real
+// traffic those tests are random and a mispredicted branch costs more than
+// the work itself.
+//
+// One lock guards the whole pool and is held only inside Get and Return. It
+// is a spin lock: the sections are a few dozen instructions (an allocation
+// only when a new array or record block is needed) and run no user code, so
+// one atomic exchange to enter beats a sleeping mutex.
+//
 // Checked builds (debug or sanitizer) also remember every slice handed out
 // and fail loudly on a double return or a return of a slice never handed
 // out; under AddressSanitizer free slices are poisoned, so a use after
@@ -27,6 +39,7 @@
 #include <vector>
 
 #include "shell/jobs/ByteChunk.h"
+#include "shell/jobs/SpinLock.h"
 
 #if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
 #define CELLARS_BYTES_CHECKED 1
@@ -77,8 +90,10 @@ public:
     };
     std::vector<FreeSlice> FreeSlices() const;
     std::vector<std::int32_t> ArraySizes() const;
-    // Index of the backing array a chunk lies in (for tests).
-    static std::uint32_t ArrayOf(const ByteChunk& chunk) { return chunk.arrayIndex_; }
+    static constexpr std::uint32_t kNoArray = UINT32_MAX;
+    // Index of the backing array a chunk lies in, kNoArray for a chunk this
+    // pool did not make.
+    std::uint32_t ArrayOf(const ByteChunk& chunk) const;
     // Empty when every invariant holds, else what is broken.
     std::string CheckInvariants() const;
 
@@ -88,19 +103,39 @@ private:
     struct NodeBlock;
     struct SmallBins;
 
+    // Where a backing array sits in the table below.
+    struct ArraySlot {
+        const std::byte* data = nullptr;
+        std::uint32_t index = kNoArray;
+    };
+
     Node* FindBestFitChunk(std::int32_t len) const;
+    [[gnu::noinline]] ByteChunk GetFromNewArray(std::int32_t want);
+    std::uint32_t FindArray(const std::byte* data) const;
+    void ReserveArraySlots(std::size_t arrays);
+    void AddArraySlot(const std::byte* data, std::uint32_t index) noexcept;
     void IndexInsert(Node* node);
     void IndexErase(Node* node);
+    [[gnu::noinline]] Node* TreapLowerBound(std::int32_t len) const;
+    [[gnu::noinline]] void TreapInsert(Node* node);
+    [[gnu::noinline]] void TreapErase(Node* node);
     void ListAppend(Array& array, Node* node);
     void ListRemove(Array& array, Node* node);
     Node* TakeSpare();
     void GiveSpare(Node* node);
-    void ReserveSpares(std::size_t count);
+    [[gnu::noinline]] void ReserveSpares(std::size_t count);
 
-    mutable std::mutex mutex_;
+    mutable SpinLock mutex_;
     std::vector<Array> arrays_;
+    // Open-addressed table from a backing array's address to its index, so a
+    // chunk needs to carry nothing but its slice. Kept at most a quarter full.
+    std::vector<ArraySlot> slots_;
     std::unique_ptr<SmallBins> bins_;  // slices shorter than kSmallLimit
     Node* root_ = nullptr;             // treap of the longer ones
+    // Fills unused near slots of every array; its offset matches no slice
+    // edge, so neighbour tests need no null check.
+    static constexpr std::int32_t kNoOffset = -2;
+    std::unique_ptr<Node> noSlice_;
     Node* spare_ = nullptr;
     std::size_t spareCount_ = 0;
     std::size_t inUse_ = 0;

@@ -52,16 +52,16 @@ TEST(BytesAllocatorTest, BestFitAcrossArraysTakesTheFrontOfTheSmallestFittingSli
     BytesAllocator pool;
     ByteChunk a = pool.GetChunk(924);  // array 0, leaves 100 free
     ByteChunk b = pool.GetChunk(724);  // 100 is too small: array 1, leaves 300 free
-    ASSERT_NE(BytesAllocator::ArrayOf(a), BytesAllocator::ArrayOf(b));
+    ASSERT_NE(pool.ArrayOf(a), pool.ArrayOf(b));
     ASSERT_TRUE(SameSlices(pool.FreeSlices(), {{0, 924, 100}, {1, 724, 300}}));
 
     ByteChunk c = pool.GetChunk(150);
-    EXPECT_EQ(BytesAllocator::ArrayOf(c), 1u);
+    EXPECT_EQ(pool.ArrayOf(c), 1u);
     EXPECT_EQ(c.offset, 724);
     EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 924, 100}, {1, 874, 150}}));
 
     ByteChunk d = pool.GetChunk(100);
-    EXPECT_EQ(BytesAllocator::ArrayOf(d), 0u);
+    EXPECT_EQ(pool.ArrayOf(d), 0u);
     EXPECT_EQ(d.offset, 924);
     EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{1, 874, 150}}));
     EXPECT_EQ(pool.AllocatedBytes(), 2048);
@@ -96,17 +96,56 @@ TEST(BytesAllocatorTest, SlicesOfDifferentArraysNeverMerge) {
     ByteChunk r1 = pool.GetChunk(548);
     ByteChunk r2 = pool.GetChunk(548);
     ASSERT_TRUE(pool.FreeSlices().empty());
-    ByteChunk& restOfA = BytesAllocator::ArrayOf(r1) == BytesAllocator::ArrayOf(a) ? r1 : r2;
+    ByteChunk& restOfA = pool.ArrayOf(r1) == pool.ArrayOf(a) ? r1 : r2;
     ByteChunk& restOfB = &restOfA == &r1 ? r2 : r1;
 
     pool.ReturnChunk(restOfA);  // array 0 [1500,2048) free
-    const std::uint32_t arrayB = BytesAllocator::ArrayOf(b);
+    const std::uint32_t arrayB = pool.ArrayOf(b);
     pool.ReturnChunk(b);  // ends where array 0's free slice starts, in another array
-    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{BytesAllocator::ArrayOf(a), 1500, 548}, {arrayB, 0, 1500}}));
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{pool.ArrayOf(a), 1500, 548}, {arrayB, 0, 1500}}));
     EXPECT_EQ(pool.CheckInvariants(), "");
     pool.ReturnChunk(a);
     pool.ReturnChunk(restOfB);
     EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 2048}, {1, 0, 2048}}));
+}
+
+// An array with more free slices than a return compares at once: the rest
+// wait in a list, and returns must still find them as neighbours.
+TEST(BytesAllocatorTest, CrowdedArrayMergesWithEveryFreeNeighbour) {
+    BytesAllocator pool;
+    std::vector<ByteChunk> chunks;
+    for (int i = 0; i < 16; ++i) chunks.push_back(pool.GetChunk(64));  // fills one 1024-byte array
+    ASSERT_EQ(pool.ArraySizes().size(), 1u);
+    for (std::size_t i = 0; i < chunks.size(); i += 2) pool.ReturnChunk(chunks[i]);  // 8 free, none adjacent
+    EXPECT_EQ(pool.FreeSlices().size(), 8u);
+    ASSERT_EQ(pool.CheckInvariants(), "");
+
+    // Each of these has both neighbours free; the last ones sit in the list.
+    for (std::size_t i : {13u, 1u, 7u, 15u, 3u, 11u, 5u, 9u}) {
+        SCOPED_TRACE(i);
+        pool.ReturnChunk(chunks[i]);
+        ASSERT_EQ(pool.CheckInvariants(), "");
+    }
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}}));
+}
+
+TEST(BytesAllocatorTest, EveryArrayIsFoundAgainAsTheirNumberGrows) {
+    BytesAllocator pool;
+    std::vector<ByteChunk> whole;
+    for (int i = 0; i < 300; ++i) whole.push_back(pool.GetChunk(1024));
+    std::vector<std::uint32_t> seen;
+    for (const ByteChunk& c : whole) seen.push_back(pool.ArrayOf(c));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two chunks report one array";
+    EXPECT_EQ(seen.back(), 299u);
+    for (ByteChunk& c : whole) pool.ReturnChunk(c);
+    EXPECT_EQ(pool.FreeSlices().size(), 300u);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+    ByteChunk outside;
+    std::byte byte{};
+    outside.bytes = &byte;
+    outside.length = 1;
+    EXPECT_EQ(pool.ArrayOf(outside), BytesAllocator::kNoArray);
 }
 
 TEST(BytesAllocatorTest, ForeignOrMangledChunksAreRefusedAndLeaveThePoolUnchanged) {
@@ -255,7 +294,7 @@ TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
         const auto sizes = pool.ArraySizes();
         std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> spans(sizes.size());
         for (const Slice& s : pool.FreeSlices()) spans[s.array].emplace_back(s.offset, s.offset + s.length);
-        for (const Live& l : live) spans[BytesAllocator::ArrayOf(l.chunk)].emplace_back(l.chunk.offset, l.chunk.End());
+        for (const Live& l : live) spans[pool.ArrayOf(l.chunk)].emplace_back(l.chunk.offset, l.chunk.End());
         for (std::size_t a = 0; a < sizes.size(); ++a) {
             std::sort(spans[a].begin(), spans[a].end());
             std::int32_t at = 0;
