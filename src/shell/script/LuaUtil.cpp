@@ -33,9 +33,3 @@ std::string LuaUtil::GetSize(engine::SceneObject* o) {
     if (!rt) return "";
     return Shortest(rt->sizeDelta.x) + "," + Shortest(rt->sizeDelta.y);
 }
-
-std::vector<engine::Ref<AnimatorStateEvent>> LuaUtil::AnimatorGetBehaviours(engine::Animator* animator) {
-    if (!animator) return {};
-    auto found = animator->GetBehaviours<AnimatorStateEvent>();
-    return {found.begin(), found.end()};
-}

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Animator.h"
 #include "engine/core/SceneObject.h"
-#include "shell/ui/AnimatorStateEvent.h"
 
 class LuaUtil {
 public:
@@ -18,7 +16,4 @@ public:
     // "width,height" in the shortest form that reads back the same float
     // (120 and 48.5 give "120,48.5"); "" without a rect transform.
     static std::string GetSize(engine::SceneObject* o);
-    // The animator's AnimatorStateEvent behaviours over all its states, as
-    // weak handles (they go with the animator); empty for null.
-    static std::vector<engine::Ref<AnimatorStateEvent>> AnimatorGetBehaviours(engine::Animator* animator);
 };

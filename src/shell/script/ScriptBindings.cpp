@@ -89,14 +89,13 @@ void BindUtil(lua_State* L) {
         .Static("ClearMemory", &Util::ClearMemory)
         .Static("CheckEnvironment", &Util::CheckEnvironment)
         .Static("CheckRuntimeFile", &Util::CheckRuntimeFile)
-        .Static("AnimatorGetBehaviours", &LuaUtil::AnimatorGetBehaviours);
+        .Static("AnimatorGetBehaviours", &Util::AnimatorGetBehaviours);
 
     bindings::Class<LuaUtil>(L, "LuaUtil")
         .Static("SetPosition", &LuaUtil::SetPosition)
         .Static("SetScale", &LuaUtil::SetScale)
         .Static("SetSize", &LuaUtil::SetSize)
-        .Static("GetSize", &LuaUtil::GetSize)
-        .Static("AnimatorGetBehaviours", &LuaUtil::AnimatorGetBehaviours);
+        .Static("GetSize", &LuaUtil::GetSize);
 
     using P3 = Vector3 (*)(float, Vector3, Vector3, Vector3);
     using P4 = Vector3 (*)(float, Vector3, Vector3, Vector3, Vector3);

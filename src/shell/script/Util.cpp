@@ -278,6 +278,12 @@ void AssignShader(engine::Transform* t, const std::shared_ptr<engine::Shader>& s
 }
 }  // namespace
 
+std::vector<engine::Ref<AnimatorStateEvent>> Util::AnimatorGetBehaviours(engine::Animator* animator) {
+    if (!animator) return {};
+    auto found = animator->GetBehaviours<AnimatorStateEvent>();
+    return {found.begin(), found.end()};
+}
+
 void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) {
     if (!trans) return;
     auto shader = World().Service<engine::ShaderLibrary>().Find(shaderName);

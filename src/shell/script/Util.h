@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "bind/ByteBuffer.h"
+#include "engine/core/Animator.h"
+#include "engine/core/Object.h"
+#include "shell/ui/AnimatorStateEvent.h"
 
 namespace engine {
 class SceneObject;
@@ -78,6 +81,9 @@ public:
     // and below it the shader of that name. An unknown name changes nothing
     // and logs a warning (a null shader would leave them undrawable).
     static void ReplaceShader(engine::Transform* trans, std::string_view shaderName);
+    // The animator's AnimatorStateEvent behaviours over all its states, as
+    // weak handles (they go with the animator); empty for null.
+    static std::vector<engine::Ref<AnimatorStateEvent>> AnimatorGetBehaviours(engine::Animator* animator);
 
     // --- files, logging, device
     // The writable data folder, the same as a URL, and the package data

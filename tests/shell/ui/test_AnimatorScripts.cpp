@@ -32,7 +32,7 @@ protected:
         animator = engine::Instantiate(hero, world)->GetComponent<engine::Animator>();
         Run(R"(
             animator = SceneObject.Find("Hero"):GetComponent("Animator")
-            events = LuaUtil.AnimatorGetBehaviours(animator)
+            events = Util.AnimatorGetBehaviours(animator)
             seen = {}
             function Note(kind)
               return function(info, layer)
@@ -51,15 +51,15 @@ protected:
 TEST_F(AnimatorScripts, CallbacksSetOnTheBehavioursHearEnterUpdateAndExit) {
     Run(R"(
         count = events.Length
-        sameFromUtil = rawequal(Util.AnimatorGetBehaviours(animator)[0], events[0])
-        noneForNil = LuaUtil.AnimatorGetBehaviours(nil).Length
+        sameOnSecondCall = rawequal(Util.AnimatorGetBehaviours(animator)[0], events[0])
+        noneForNil = Util.AnimatorGetBehaviours(nil).Length
         local idle, run, blink = events[0], events[1], events[2]
         idle.onEnter, idle.onUpdate, idle.onExit = Note("enter"), Note("update"), Note("exit")
         run.onEnter = Note("enter")  -- no onUpdate or onExit: skipped
         blink.onUpdate = Note("update")
     )");
     EXPECT_EQ(Global<int>("count"), 3);
-    EXPECT_TRUE(Global<bool>("sameFromUtil"));
+    EXPECT_TRUE(Global<bool>("sameOnSecondCall"));
     EXPECT_EQ(Global<int>("noneForNil"), 0);
 
     RunFrames(2);
@@ -119,7 +119,7 @@ TEST_F(AnimatorScripts, BehavioursOfADestroyedAnimatorAreRefusedToScripts) {
     } catch (const bindings::LuaException& e) {
         EXPECT_NE(e.Message().find("attempt to use a destroyed AnimatorStateEvent"), std::string::npos) << e.Message();
     }
-    Run("afterwards = LuaUtil.AnimatorGetBehaviours(SceneObject.Find('Hero'):GetComponent('Animator')).Length");
+    Run("afterwards = Util.AnimatorGetBehaviours(SceneObject.Find('Hero'):GetComponent('Animator')).Length");
     EXPECT_EQ(Global<int>("afterwards"), 0);
 }
 
