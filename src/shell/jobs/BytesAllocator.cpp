@@ -35,7 +35,7 @@ struct BytesAllocator::Node {
 // (linked through prev/next). Unused `near` slots hold the pool's `noSlice_`,
 // which matches no offset.
 struct alignas(64) BytesAllocator::Array {
-    static constexpr int kNear = 4;
+    static constexpr int kNear = 2;
     std::unique_ptr<std::byte[]> data;
     std::int32_t size = 0;
     std::uint32_t nearUsed = 0;  // bit k: near[k] holds a free slice
