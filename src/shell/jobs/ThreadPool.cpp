@@ -83,15 +83,9 @@ bool ThreadPool::TryTake(std::size_t self, RingQueue<Task>& batch) {
     return false;
 }
 
-bool ThreadPool::AnyQueued() const {
+bool ThreadPool::AnyQueued(std::memory_order order) const {
     for (const auto& queue : queues_)
-        if (queue->size.load(std::memory_order_relaxed) > 0) return true;
-    return false;
-}
-
-bool ThreadPool::AnyQueuedSeqCst() const {
-    for (const auto& queue : queues_)
-        if (queue->size.load(std::memory_order_seq_cst) > 0) return true;
+        if (queue->size.load(order) > 0) return true;
     return false;
 }
 
@@ -103,7 +97,7 @@ bool ThreadPool::SpinForWork() const {
     // read once per frame, so a pick-up that late costs nobody anything.
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (AnyQueued() || stopping_.load(std::memory_order_relaxed)) return true;
+        if (AnyQueued(std::memory_order_relaxed) || stopping_.load(std::memory_order_relaxed)) return true;
         auto now = std::chrono::steady_clock::now();
         if (now - start >= kSpinTime) return false;
         const auto next = now + kPollInterval;
@@ -117,7 +111,7 @@ bool ThreadPool::SpinForWork() const {
 void ThreadPool::Sleep() {
     std::unique_lock lock(sleepMutex_);
     sleepers_.fetch_add(1);
-    wake_.wait(lock, [&] { return stopping_.load() || AnyQueuedSeqCst(); });
+    wake_.wait(lock, [&] { return stopping_.load() || AnyQueued(std::memory_order_seq_cst); });
     sleepers_.fetch_sub(1);
 }
 

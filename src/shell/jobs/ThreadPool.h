@@ -55,8 +55,9 @@ private:
     void WorkerLoop(std::size_t self);
     bool TryTake(std::size_t self, RingQueue<Task>& batch);
     bool SpinForWork() const;
-    bool AnyQueued() const;
-    bool AnyQueuedSeqCst() const;  // the sleeper's look, ordered against Post's publication
+    // Sequentially consistent for the sleeper's last look, which Post's
+    // publication pairs with; relaxed while spinning.
+    bool AnyQueued(std::memory_order order) const;
     void Sleep();
 
     std::vector<std::unique_ptr<WorkerQueue>> queues_;
