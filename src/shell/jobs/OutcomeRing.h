@@ -39,22 +39,19 @@ public:
 
     // Consumer only (under the table lock). Hands each waiting outcome to
     // `deliver(Outcome&&)`, which must not throw, oldest first, until `more()`
-    // answers false after one; returns how many it handed over.
+    // answers false after one.
     template <class Deliver, class More>
-    std::size_t Drain(Deliver&& deliver, More&& more) {
+    void Drain(Deliver&& deliver, More&& more) {
         std::size_t head = head_.load(std::memory_order_relaxed);
         const std::size_t tail = tail_.load(std::memory_order_acquire);
-        std::size_t done = 0;
         while (head != tail) {
             Outcome& slot = slots_[head & (kCapacity - 1)];
             Outcome outcome = std::move(slot);
             slot = Outcome{};  // a moved-from any may keep its value alive
             head_.store(++head, std::memory_order_release);
-            ++done;
             deliver(std::move(outcome));
-            if (!more()) break;
+            if (!more()) return;
         }
-        return done;
     }
 
     // Any thread: whether outcomes may be waiting. Sequentially consistent,
