@@ -25,7 +25,10 @@ struct LoadedList {
     std::vector<std::weak_ptr<AssetBundle>> bundles;
     // Bundles held by other statics may outlive the list at process exit.
     static inline std::atomic<bool> gone{false};
-    ~LoadedList() { gone = true; }
+    ~LoadedList() {
+        std::lock_guard lock(mutex);  // orders the last Forget before the teardown
+        gone = true;
+    }
 };
 LoadedList& Loaded() {
     static LoadedList list;

@@ -1,5 +1,7 @@
 #include "engine/assets/AssetLoader.h"
 
+#include "engine/assets/AssetBundle.h"
+
 namespace engine {
 
 AssetLoader::AssetLoader() : thread_([this](std::stop_token stop) { Run(stop); }) {}
@@ -24,6 +26,10 @@ std::size_t AssetLoader::QueuedCount() const {
 }
 
 AssetLoader& AssetLoader::Shared() {
+    // The loader thread can drop the last hold on a bundle, which takes it off
+    // the loaded list: the list is made first so it is torn down after the
+    // thread has been joined at exit.
+    (void)AssetBundle::GetAllLoadedAssetBundles();
     static AssetLoader loader;
     return loader;
 }
