@@ -1,6 +1,7 @@
 #include "engine/assets/AssetLoader.h"
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -27,9 +28,10 @@ std::size_t AssetLoader::QueuedCount() const {
 
 AssetLoader& AssetLoader::Shared() {
     // The loader thread can drop the last hold on a bundle, which takes it off
-    // the loaded list: the list is made first so it is torn down after the
-    // thread has been joined at exit.
+    // the loaded list, and its jobs log: both are made first so they are torn
+    // down after the thread has been joined at exit.
     (void)AssetBundle::GetAllLoadedAssetBundles();
+    (void)Log::IsEnabled();
     static AssetLoader loader;
     return loader;
 }
