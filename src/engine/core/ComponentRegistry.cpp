@@ -7,25 +7,6 @@
 
 namespace engine {
 
-ComponentRegistry::Type& ComponentRegistry::Register(std::string name, Factory create) {
-    Type& t = types_[name];
-    t.name = std::move(name);
-    t.create = std::move(create);
-    return t;
-}
-
-const ComponentRegistry::Type* ComponentRegistry::Find(std::string_view name) const {
-    auto it = types_.find(name);
-    return it == types_.end() ? nullptr : &it->second;
-}
-
-std::vector<std::string> ComponentRegistry::Names() const {
-    std::vector<std::string> out;
-    out.reserve(types_.size());
-    for (auto& [name, type] : types_) out.push_back(name);
-    return out;
-}
-
 Component* ComponentRegistry::Instantiate(SceneObject& object, std::string_view typeName,
                                           const nlohmann::json& fields, const FieldContext& context) const {
     const Type* type = Find(typeName);

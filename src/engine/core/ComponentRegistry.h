@@ -5,13 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FactoryTable.h"
 #include "engine/core/StateMachineBehaviourRegistry.h"
 
 namespace engine {
@@ -31,29 +30,14 @@ public:
     virtual void AfterComponents(Component& component, std::function<void(Component&)> set) const { set(component); }
 };
 
-class ComponentRegistry {
+// Sets one field from its JSON value; throws std::invalid_argument with the
+// reason ("expected a number") when the value does not fit.
+using ComponentFieldSetter = std::function<void(Component&, const nlohmann::json&, const FieldContext&)>;
+
+class ComponentRegistry : public FactoryTable<Component, ComponentFieldSetter> {
 public:
-    using Factory = std::function<std::unique_ptr<Component>()>;
-    // Sets one field from its JSON value; throws std::invalid_argument with
-    // the reason ("expected a number") when the value does not fit.
-    using FieldSetter = std::function<void(Component&, const nlohmann::json&, const FieldContext&)>;
-
-    struct Type {
-        std::string name;
-        Factory create;
-        std::map<std::string, FieldSetter, std::less<>> fields;
-    };
-
-    // Registers (or replaces) a type; returns it so fields can be added.
-    Type& Register(std::string name, Factory create);
-    template <class T>
-    Type& Register(std::string name) {
-        return Register(std::move(name), [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
-    }
-
-    const Type* Find(std::string_view name) const;
-    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
-    std::vector<std::string> Names() const;
+    using FieldSetter = ComponentFieldSetter;
+    using Type = Entry;
 
     // The state behaviour kinds that animators in templates may name. Copies
     // of this registry share one list, as the animator's field setter does.
@@ -68,7 +52,6 @@ public:
                            const FieldContext& context) const;
 
 private:
-    std::map<std::string, Type, std::less<>> types_;
     std::shared_ptr<StateMachineBehaviourRegistry> stateBehaviours_ = std::make_shared<StateMachineBehaviourRegistry>();
 };
 

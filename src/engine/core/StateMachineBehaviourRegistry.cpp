@@ -4,25 +4,6 @@
 
 namespace engine {
 
-StateMachineBehaviourRegistry::Kind& StateMachineBehaviourRegistry::Register(std::string name, Factory create) {
-    Kind& k = kinds_[name];
-    k.name = std::move(name);
-    k.create = std::move(create);
-    return k;
-}
-
-const StateMachineBehaviourRegistry::Kind* StateMachineBehaviourRegistry::Find(std::string_view name) const {
-    auto it = kinds_.find(name);
-    return it == kinds_.end() ? nullptr : &it->second;
-}
-
-std::vector<std::string> StateMachineBehaviourRegistry::Names() const {
-    std::vector<std::string> out;
-    out.reserve(kinds_.size());
-    for (const auto& [name, kind] : kinds_) out.push_back(name);
-    return out;
-}
-
 std::unique_ptr<StateMachineBehaviour> StateMachineBehaviourRegistry::Create(std::string_view kindName,
                                                                               const nlohmann::json& fields) const {
     const Kind* kind = Find(kindName);
