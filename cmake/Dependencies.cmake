@@ -12,6 +12,10 @@ foreach(mod cjson lpeg socket)
 endforeach()
 target_link_libraries(cellars_lua_modules INTERFACE PkgConfig::LUAJIT)
 
+# The scripts' "pb" module reads descriptor sets with libprotobuf; protoc
+# makes the sets the tests and benchmarks load.
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+find_program(CELLARS_PROTOC protoc REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -46,6 +46,15 @@ std::optional<ScriptFile> FolderScriptLoader::Read(std::string_view fileName) {
     return std::nullopt;
 }
 
+std::optional<std::string> FolderScriptLoader::ReadData(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find("..") != std::string_view::npos) return std::nullopt;
+    std::ifstream in(root_ / std::filesystem::path(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string FolderScriptLoader::NotFoundMessage(std::string_view fileName) const {
     std::string name = Stem(fileName);
     std::string text;

@@ -15,6 +15,7 @@ public:
 
     std::optional<ScriptFile> Read(std::string_view fileName) override;
     std::string NotFoundMessage(std::string_view fileName) const override;
+    std::optional<std::string> ReadData(std::string_view path) override;
     bool AddSearchPath(const std::string& pattern, bool front) override;
     bool RemoveSearchPath(const std::string& pattern);
     const std::vector<std::string>& SearchPaths() const { return patterns_; }

@@ -5,6 +5,7 @@
 #include "bind/Class.h"
 #include "bind/HostArray.h"
 #include "bind/ProtectedCall.h"
+#include "bind/pb/PbModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/Pollable.h"
 
@@ -35,10 +36,6 @@ int Print(lua_State* L) {
     const char* s = lua_tolstring(L, -1, &len);
     engine::Log::Info(std::string_view(s, len));
     return 0;
-}
-
-int PbMissing(lua_State* L) {
-    return luaL_error(L, "module 'pb' (protobuf for scripts) is not built in this build");
 }
 
 // package.loaders entry: finds a module through the state's ScriptLoader.
@@ -234,14 +231,11 @@ void LuaState::OpenLibraries() {
     OpenModule(L_, luaopen_cjson, "cjson", true);
     OpenModule(L_, luaopen_cjson_safe, "cjson.safe", false);
     OpenModule(L_, luaopen_socket_core, "socket.core", false);
+    OpenModule(L_, pb::OpenModule, "pb", true);
 
     lua_register(L_, "print", Print);
 
     lua_getglobal(L_, "package");
-    lua_getfield(L_, -1, "preload");
-    lua_pushcfunction(L_, PbMissing);
-    lua_setfield(L_, -2, "pb");
-    lua_pop(L_, 1);
     // Searchers: preload, then the script loader; no C modules from disk.
     lua_getfield(L_, -1, "loaders");
     lua_rawgeti(L_, -1, 1);

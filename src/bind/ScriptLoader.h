@@ -22,6 +22,10 @@ public:
     virtual std::optional<ScriptFile> Read(std::string_view fileName) = 0;
     // Every place searched for `fileName`, as "\n\tno file '...'" lines.
     virtual std::string NotFoundMessage(std::string_view fileName) const = 0;
+    // A data file (not a script: no search pattern, no ".lua") by its path
+    // below the script roots, e.g. a descriptor set for the "pb" module;
+    // nothing when absent or when the path climbs out.
+    virtual std::optional<std::string> ReadData(std::string_view path) = 0;
     // Adds a search pattern ("Lua64/?.lua"); false when already present.
     virtual bool AddSearchPath(const std::string& pattern, bool front) = 0;
 };

@@ -113,7 +113,7 @@ TEST_F(EngineObjectsTest, LibrariesPrintAndModules) {
         bits = bit.band(0xF0, 0x3C)
         lpegOk = lpeg.match(lpeg.P("ab"), "abc") == 3
         socketOk = type(require("socket.core").gettime) == "function"
-        pbOk, pbErr = pcall(require, "pb")
+        pbOk = require("pb") == pb and type(pb.encode) == "function"
     )");
     EXPECT_TRUE(log.Contains("a\t1\tnil\ttrue"));
     EXPECT_EQ(log.Count(engine::LogType::Info, "a\t1"), 1);
@@ -122,8 +122,7 @@ TEST_F(EngineObjectsTest, LibrariesPrintAndModules) {
     EXPECT_EQ(state["bits"].As<int>(), 0x30);
     EXPECT_TRUE(state["lpegOk"].As<bool>());
     EXPECT_TRUE(state["socketOk"].As<bool>());
-    EXPECT_FALSE(state["pbOk"].As<bool>());
-    EXPECT_NE(state["pbErr"].As<std::string>().find("protobuf for scripts"), std::string::npos);
+    EXPECT_TRUE(state["pbOk"].As<bool>());
 }
 
 TEST(ScriptFiles, DoFileAndRequireReadThroughTheLoader) {

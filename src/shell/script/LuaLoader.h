@@ -16,6 +16,8 @@ public:
 
     std::optional<bindings::ScriptFile> Read(std::string_view fileName) override;
     std::string NotFoundMessage(std::string_view fileName) const override { return FindFileError(fileName); }
+    // Downloaded data first, then the package.
+    std::optional<std::string> ReadData(std::string_view path) override;
     bool AddSearchPath(const std::string& pattern, bool front) override {
         return LuaFileUtils::AddSearchPath(pattern, front);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Owns the one Lua state of the client ("LuaManager"). InitStart makes the
 // state (standard libraries, lpeg, bit, socket core, cjson as "cjson" and
-// "cjson.safe"; "pb" is not built in and its require fails saying so), binds
+// "cjson.safe", pb), binds
 // the engine and the shell classes through the binder registry, adds the
 // script search paths and attaches the frame-loop component to this
 // manager's scene object. The state operations are skipped (Call, Invoke)
