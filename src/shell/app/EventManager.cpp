@@ -6,17 +6,22 @@
 
 namespace {
 
+using Chain = std::shared_ptr<const std::vector<EventCallback>>;
+
+// A chain being replaced while a delivery may be walking it is kept in
+// `retired` until the delivery ends.
 template <class Map, class Key>
-void Append(Map& map, const Key& id, EventCallback cb) {
+void Append(Map& map, const Key& id, EventCallback cb, std::vector<Chain>& retired) {
     auto& chain = map[id];
     auto next = chain ? std::make_shared<std::vector<EventCallback>>(*chain)
                       : std::make_shared<std::vector<EventCallback>>();
     next->push_back(std::move(cb));
+    if (chain) retired.push_back(std::move(chain));
     chain = std::move(next);
 }
 
 template <class Map, class Key>
-void RemoveLast(Map& map, const Key& id, const EventCallback& cb) {
+void RemoveLast(Map& map, const Key& id, const EventCallback& cb, std::vector<Chain>& retired) {
     auto it = map.find(id);
     if (it == map.end()) return;
     const auto& chain = *it->second;
@@ -24,6 +29,7 @@ void RemoveLast(Map& map, const Key& id, const EventCallback& cb) {
         if (*r == cb) {
             auto next = std::make_shared<std::vector<EventCallback>>(chain);
             next->erase(next->begin() + (std::distance(r, chain.rend()) - 1));
+            retired.push_back(std::move(it->second));
             if (next->empty())
                 map.erase(it);
             else
@@ -46,18 +52,34 @@ void EventManager::OnCreate() {
     if (!scriptRelay_) scriptRelay_ = &ScriptCalls::RelayEvent;
 }
 
-void EventManager::RegisterEvent(int id, EventCallback callback) { Append(_eventMap, id, std::move(callback)); }
-void EventManager::RegisterEvent(const std::string& id, EventCallback callback) {
-    Append(_strEventMap, id, std::move(callback));
+void EventManager::RegisterEvent(int id, EventCallback callback) {
+    Append(_eventMap, id, std::move(callback), retired_);
+    Retire();
 }
-void EventManager::UnregisterEvent(int id, const EventCallback& callback) { RemoveLast(_eventMap, id, callback); }
+void EventManager::RegisterEvent(const std::string& id, EventCallback callback) {
+    Append(_strEventMap, id, std::move(callback), retired_);
+    Retire();
+}
+void EventManager::UnregisterEvent(int id, const EventCallback& callback) {
+    RemoveLast(_eventMap, id, callback, retired_);
+    Retire();
+}
 void EventManager::UnregisterEvent(const std::string& id, const EventCallback& callback) {
-    RemoveLast(_strEventMap, id, callback);
+    RemoveLast(_strEventMap, id, callback, retired_);
+    Retire();
+}
+
+void EventManager::Retire() {
+    if (delivering_ == 0) retired_.clear();
 }
 std::size_t EventManager::ListenerCount(const std::string& id) const { return CountOf(_strEventMap, id); }
 std::size_t EventManager::ListenerCount(int id) const { return CountOf(_eventMap, id); }
 
-void EventManager::Clear() { _eventMap.clear(); }
+void EventManager::Clear() {
+    for (auto& [id, chain] : _eventMap) retired_.push_back(std::move(chain));
+    _eventMap.clear();
+    Retire();
+}
 
 void EventManager::DispatchEvent(int id, std::any param) {
     XEvent e{EventTypeEnum::INT, id, {}, std::move(param)};
@@ -78,12 +100,22 @@ void EventManager::DispatchEvent(const std::string& id, std::any param) {
 }
 
 void EventManager::Deliver(const XEvent& e) {
-    // Holding the chain keeps it whole while a listener registers or unregisters.
-    Chain chain;
+    // A listener may register or unregister while its chain is walked: the
+    // chain it replaces stays alive in retired_ until the outermost delivery
+    // ends, so the walk needs no hold of its own.
+    struct Delivering {
+        EventManager& m;
+        explicit Delivering(EventManager& em) : m(em) { ++m.delivering_; }
+        ~Delivering() {
+            --m.delivering_;
+            m.Retire();
+        }
+    } delivering(*this);
+    const std::vector<EventCallback>* chain = nullptr;
     if (e.EventType == EventTypeEnum::INT) {
-        if (auto it = _eventMap.find(e.id); it != _eventMap.end()) chain = it->second;
+        if (auto it = _eventMap.find(e.id); it != _eventMap.end()) chain = it->second.get();
     } else {
-        if (auto it = _strEventMap.find(e.strId); it != _strEventMap.end()) chain = it->second;
+        if (auto it = _strEventMap.find(e.strId); it != _strEventMap.end()) chain = it->second.get();
     }
     if (chain)
         for (const auto& cb : *chain) cb(e.param);
@@ -105,8 +137,8 @@ void EventManager::OnFrame() {
             _tobeDispatchedEvents.DequeueAll(draining_);
             if (draining_.empty()) return;
         }
-        // Taken before delivery, so the event a listener throws on is not delivered again.
-        XEvent e = std::move(draining_[drained_++]);
-        Deliver(e);
+        // Counted before delivery, so the event a listener throws on is not
+        // delivered again. Delivered in place: nothing below adds to draining_.
+        Deliver(draining_[drained_++]);
     }
 }

@@ -17,7 +17,7 @@
 
 #include "shell/app/EventCallback.h"
 #include "shell/app/Manager.h"
-#include "shell/jobs/ConcurrentQueue.h"
+#include "shell/jobs/PerThreadQueue.h"
 
 class EventManager : public Manager {
 public:
@@ -64,11 +64,14 @@ private:
     using Chain = std::shared_ptr<const std::vector<EventCallback>>;
     std::map<int, Chain> _eventMap;
     std::map<std::string, Chain, std::less<>> _strEventMap;
-    Framework::ConcurrentQueue<XEvent> _tobeDispatchedEvents;
+    Framework::PerThreadQueue<XEvent> _tobeDispatchedEvents;
     // Taken from the queue in one go, delivered one at a time from drained_
     // on; what a throwing listener leaves here goes first next frame. Cleared,
-    // not freed, once delivered: its storage goes back to the queue.
+    // not freed, once delivered, so its room serves the next frame.
     std::vector<XEvent> draining_;
     std::size_t drained_ = 0;
+    int delivering_ = 0;          // nesting depth of Deliver
+    std::vector<Chain> retired_;  // chains replaced during a delivery
+    void Retire();                // frees retired_ unless a delivery is under way
     std::thread::id mainThreadId = std::this_thread::get_id();
 };
