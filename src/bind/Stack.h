@@ -428,7 +428,7 @@ void LuaFunction::Call(A&&... args) const {
     StackGuard guard(L);
     Push(L);
     (bindings::Push(L, std::forward<A>(args)), ...);
-    ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
+    ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 0);
 }
 
 template <class R, class... A>
@@ -442,9 +442,9 @@ R LuaFunction::Invoke(A&&... args) const {
     Push(L);
     (bindings::Push(L, std::forward<A>(args)), ...);
     if constexpr (std::is_void_v<R>) {
-        ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
+        ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 0);
     } else {
-        ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 1);
+        ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 1);
         struct PopOne {
             lua_State* L;
             ~PopOne() { lua_pop(L, 1); }
