@@ -226,11 +226,19 @@ std::shared_ptr<engine::Asset> Packer::ReferencedAsset(std::string_view path, As
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
-    std::ifstream in(asset.file);
-    auto json = nlohmann::json::parse(in, nullptr, false);
     const std::string where = asset.file.string();
-    if (json.is_discarded()) {
-        r.errors.push_back(where + ": not valid JSON");
+    const auto bytes = ReadBytes(asset.file);
+    if (type == AssetType::Data) {
+        if (nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false).is_discarded())
+            r.errors.push_back(where + ": not valid JSON");
+        return;
+    }
+    nlohmann::json json;
+    try {
+        // Depth-bounded: the checks below recurse over the document.
+        json = engine::SceneObjectBuilder::ParseDocument(bytes);
+    } catch (const std::invalid_argument& e) {
+        r.errors.push_back(where + ": " + e.what());
         return;
     }
     std::vector<std::string> faults;

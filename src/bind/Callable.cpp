@@ -88,6 +88,7 @@ int CallProtected(lua_State* L, Callable& c) {
         // Everything with a destructor lives in this block; the Lua error is
         // raised after it, so no destructor is skipped.
         std::string message;
+        bool located = false;  // the message already says where it arose
         try {
             results = c.Invoke(L);
         } catch (const ArgError& e) {
@@ -99,17 +100,20 @@ int CallProtected(lua_State* L, Callable& c) {
                 message = "bad argument #" + std::to_string(shown) + " to '" + c.name + "' (" + e.what() + ")";
             }
         } catch (const LuaException& e) {
-            // A script error raised again through host code: keep its text.
+            // A script error raised again through host code: keep its text,
+            // which already names its place, so nested host calls do not
+            // stack one location prefix per level.
             message = e.Message();
+            located = true;
         } catch (const std::exception& e) {
             message = e.what();
         } catch (...) {
             message = "unknown host exception in '" + c.name + "'";
         }
         if (results < 0) {
-            luaL_where(L, 1);
+            if (!located) luaL_where(L, 1);
             lua_pushlstring(L, message.data(), message.size());
-            lua_concat(L, 2);
+            if (!located) lua_concat(L, 2);
         }
     }
     if (results < 0) return lua_error(L);

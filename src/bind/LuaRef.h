@@ -38,8 +38,8 @@ public:
     int Type() const;
 
 protected:
-    // The protected-call handler of the handle's state.
-    int TracebackRef() const { return slot_ ? slot_->token->tracebackHandler : LUA_NOREF; }
+    // What the call gateway needs of the handle's state (handler, call depth).
+    StateToken* Token() const { return slot_ ? slot_->token.get() : nullptr; }
 
 private:
     struct Slot {

@@ -50,7 +50,7 @@ void LuaTable::PushField(lua_State* L, std::string_view key) const {
     lua_pushcfunction(L, GetInProtected);
     Push(L);
     lua_pushlstring(L, key.data(), key.size());
-    ProtectedCall(L, TracebackRef(), 2, 1);
+    ProtectedCall(L, Token(), 2, 1);
 }
 
 void LuaTable::PushField(lua_State* L, int index) const {
@@ -61,7 +61,7 @@ void LuaTable::PushField(lua_State* L, int index) const {
     lua_pushcfunction(L, GetInProtected);
     Push(L);
     lua_pushinteger(L, index);
-    ProtectedCall(L, TracebackRef(), 2, 1);
+    ProtectedCall(L, Token(), 2, 1);
 }
 
 void LuaTable::SetField(lua_State* L, std::string_view key) const {
@@ -75,7 +75,7 @@ void LuaTable::SetField(lua_State* L, std::string_view key) const {
     lua_pushlstring(L, key.data(), key.size());
     lua_pushvalue(L, -4);
     lua_remove(L, -5);
-    ProtectedCall(L, TracebackRef(), 3, 0);
+    ProtectedCall(L, Token(), 3, 0);
 }
 
 void LuaTable::SetField(lua_State* L, int index) const {
@@ -88,7 +88,7 @@ void LuaTable::SetField(lua_State* L, int index) const {
     lua_pushinteger(L, index);
     lua_pushvalue(L, -4);
     lua_remove(L, -5);
-    ProtectedCall(L, TracebackRef(), 3, 0);
+    ProtectedCall(L, Token(), 3, 0);
 }
 
 }  // namespace bindings

@@ -11,12 +11,43 @@ namespace bindings {
 // stack back to `keep` values.
 [[noreturn]] void Raise(lua_State* L, int status, bool traced, int keep);
 
+namespace {
+
+// One call into Lua for as long as it runs, however it ends.
+class DepthScope {
+public:
+    explicit DepthScope(StateToken* token) : token_(token) {
+        if (token_) ++token_->hostCallDepth;
+    }
+    ~DepthScope() {
+        if (token_) --token_->hostCallDepth;
+    }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    StateToken* token_;
+};
+
+}  // namespace
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     StateData* data = StateData::Of(L);
-    ProtectedCall(L, data ? data->tracebackHandler : LUA_NOREF, nargs, nresults);
+    ProtectedCall(L, data ? data->token.get() : nullptr, nargs, nresults);
 }
 
-void ProtectedCall(lua_State* L, int handlerRef, int nargs, int nresults) {
+void ProtectedCall(lua_State* L, StateToken* token, int nargs, int nresults) {
+    if (token && token->hostCallDepth >= kMaxHostCallDepth) {
+        // Named after the script line that made the last host call, as
+        // Lua's own "stack overflow" is.
+        luaL_where(L, 1);
+        std::string message = lua_tostring(L, -1);
+        lua_settop(L, lua_gettop(L) - nargs - 2);
+        message += "stack overflow (host call depth " + std::to_string(token->hostCallDepth) + ")";
+        throw LuaException(std::move(message));
+    }
+    DepthScope depth(token);
+    const int handlerRef = token ? token->tracebackHandler : LUA_NOREF;
     // The state keeps its handler in slot 1 of the main stack: no push
     // needed (each API call counts on this path).
     if (handlerRef != LUA_NOREF && lua_tocfunction(L, 1) == StateData::TracebackFunction()) {

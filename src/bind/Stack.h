@@ -147,10 +147,14 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
     static T Check(lua_State* L, int idx) {
         if (lua_type(L, idx) != LUA_TNUMBER) throw ArgError(L, idx, "number");
         lua_Number d = lua_tonumber(L, idx);
-        // Out-of-range values would be undefined behaviour to convert.
+        // Converting a value outside T's range is undefined behaviour (in
+        // practice 0 or a wild value). T's largest value rounds up to 2^N as
+        // a double, so the upper bound is that power of two, excluded; both
+        // bounds are exact. NaN fails both comparisons. Fractions truncate,
+        // as Lua 5.1's own integer arguments do.
         constexpr auto lo = static_cast<lua_Number>(std::numeric_limits<T>::min());
-        constexpr auto hi = static_cast<lua_Number>(std::numeric_limits<T>::max());
-        if (!(d >= lo && d <= hi)) throw ArgError(idx, "number has no integer representation in range");
+        constexpr auto end = static_cast<lua_Number>(std::numeric_limits<T>::max() / 2 + 1) * 2;
+        if (!(d >= lo && d < end)) throw ArgError(idx, "number has no integer representation");
         return static_cast<T>(d);
     }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
@@ -428,7 +432,7 @@ void LuaFunction::Call(A&&... args) const {
     StackGuard guard(L);
     Push(L);
     (bindings::Push(L, std::forward<A>(args)), ...);
-    ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
+    ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 0);
 }
 
 template <class R, class... A>
@@ -442,9 +446,9 @@ R LuaFunction::Invoke(A&&... args) const {
     Push(L);
     (bindings::Push(L, std::forward<A>(args)), ...);
     if constexpr (std::is_void_v<R>) {
-        ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 0);
+        ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 0);
     } else {
-        ProtectedCall(L, TracebackRef(), static_cast<int>(sizeof...(A)), 1);
+        ProtectedCall(L, Token(), static_cast<int>(sizeof...(A)), 1);
         struct PopOne {
             lua_State* L;
             ~PopOne() { lua_pop(L, 1); }

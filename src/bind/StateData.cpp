@@ -47,8 +47,8 @@ int IndexFallback(lua_State* L) {
         if (array == nullptr) return luaL_error(L, "attempt to index a released array");
         double index = lua_tonumber(L, 2);
         if (!array->PushAt(L, index)) {
-            return luaL_error(L, "index %d out of range (Length %d)", static_cast<int>(index),
-                              static_cast<int>(array->Length()));
+            return luaL_error(L, "index %f out of range (Length %f)", index,
+                              static_cast<lua_Number>(array->Length()));
         }
         return 1;
     }
@@ -89,7 +89,7 @@ int NewIndex(lua_State* L) {
             }
             if (status == 2) lua_pushlstring(L, message.data(), message.size());
         }
-        if (status == 1) return luaL_error(L, "index %d out of range", static_cast<int>(index));
+        if (status == 1) return luaL_error(L, "index %f out of range", index);
         if (status == 2) return lua_error(L);
         return 0;
     }

@@ -9,6 +9,7 @@ struct StateToken {
     lua_State* L = nullptr;  // the main state
     bool alive = false;
     int tracebackHandler = LUA_NOREF;  // registry reference of the protected-call handler
+    int hostCallDepth = 0;             // calls into Lua through the gateway now running
 };
 
 }  // namespace bindings

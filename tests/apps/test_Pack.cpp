@@ -98,8 +98,8 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
     struct Case {
         const char* what;
         const char* file;
-        const char* contents;
-        const char* expected;  // part of one error line
+        std::string contents;
+        std::string expected;  // part of one error line
     };
     const std::vector<Case> cases{
         {"unknown component", "assets/Res/Prefab/Login/Loading.prefab",
@@ -114,6 +114,13 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
          "depends on unknown bundle nope.unity3d"},
         {"empty folder", "pack.json", R"({"bundles": [{"name": "a", "folder": "Nothing"}]})", "no files under assets/nothing/"},
         {"pack file not JSON", "pack.json", "{", "pack.json: not valid JSON"},
+        // Checking recurses per level: too deep is a fault, never a crash.
+        {"template too deep", "assets/Res/Prefab/Login/Loading.prefab", assettest::NestedNode(20'000),
+         "Loading.prefab: JSON nested deeper than 1024 levels"},
+        {"template one level too deep", "assets/Res/Prefab/Login/Loading.prefab", assettest::NestedNode(257),
+         ".children[0].children: objects nest deeper than 256 levels"},
+        {"scene too deep", "scenes/Login.unity", R"({"objects": [)" + assettest::NestedNode(20'000) + "]}",
+         "Login.unity: JSON nested deeper than 1024 levels"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -105,7 +105,8 @@ TEST_F(ClassTest, WrongArgumentsReadLikeLuaErrors) {
         {"Counter.New(1).Kind(5)", "calling 'Kind' on bad self (Shape expected, got number)"},
         {"Counter.New(1).Value = 'x'", "bad argument #1 to 'Value' (number expected, got string)"},
         {"Counter.New(1).nothing = 1", "'Counter' has no settable member 'nothing'"},
-        {"Counter.Twice(1e300)", "number has no integer representation"},
+        {"Counter.Twice(1e300)", "bad argument #1 to 'Twice' (number has no integer representation)"},
+        {"Counter.Twice(0/0)", "bad argument #1 to 'Twice' (number has no integer representation)"},
     };
     for (const Case& c : cases) {
         try {

@@ -8,6 +8,7 @@
 #include "bind/Class.h"
 #include "bind/LuaState.h"
 #include "testkit/LogCapture.h"
+#include "testkit/SmallStack.h"
 
 namespace {
 
@@ -112,6 +113,34 @@ TEST(Handles, GlobalPathsHonourMetamethodsAndReportTheirErrors) {
     EXPECT_THROW(state["Conf.broken"].As<int>(), bindings::LuaException);
     EXPECT_THROW(state.GetFunction("Conf.broken.f"), bindings::LuaException);
     EXPECT_EQ(lua_gettop(state.L()), top);
+}
+
+// A bound function that calls back into the script which called it recurses
+// on the C stack; the gateway's depth limit ends it as a Lua error, within a
+// 1 MiB stack, and leaves the state as usable as before.
+TEST(Handles, HostCallRecursionEndsAsALuaErrorWithinASmallStack) {
+    testkit::RunOnStack(std::size_t{1} << 20, [] {
+        bindings::LuaState state;
+        bindings::Class<bindings::LuaState>(state.L(), "Host").Static("Again", [](bindings::LuaFunction f) { f.Call(f); });
+        state.DoString("depth = 0; function recurse(self) depth = depth + 1; Host.Again(self) end", "@game.lua");
+        const int top = lua_gettop(state.L());
+        for (int round = 0; round < 2; ++round) {
+            state.DoString("depth = 0");
+            try {
+                state.GetFunction("recurse").Call(state.GetFunction("recurse"));
+                FAIL() << "no exception";
+            } catch (const bindings::LuaException& e) {
+                // One location, not one per level the error passed through.
+                EXPECT_EQ(e.Message(), "game.lua:1: stack overflow (host call depth 200)");
+            }
+            EXPECT_EQ(state["depth"].As<int>(), bindings::kMaxHostCallDepth);
+            EXPECT_EQ(lua_gettop(state.L()), top);
+        }
+        // Unharmed: ordinary calls and errors work as before.
+        state.DoString("function add(a, b) return a + b end");
+        EXPECT_EQ(state.Invoke<int>("add", false, 2, 3), 5);
+        EXPECT_THROW(state.DoString("error('again')"), bindings::LuaException);
+    });
 }
 
 }  // namespace

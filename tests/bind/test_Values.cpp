@@ -167,4 +167,44 @@ TEST_F(ValuesTest, WrongTypesAreReportedNamingWhatWasExpected) {
     }
 }
 
+// Lua numbers become host integers only when the integer type can hold
+// them: at the edges of each range, and never for NaN or infinities (which
+// used to convert to 0 or a wild value without a word). Fractions truncate.
+TEST_F(ValuesTest, IntegersTakeOnlyNumbersTheirTypeCanHold) {
+    struct Case {
+        const char* lua;
+        std::function<std::string()> read;  // the value read, as text
+    };
+    auto u64 = [&] { return std::to_string(state["v"].As<std::uint64_t>()); };
+    auto i64 = [&] { return std::to_string(state["v"].As<std::int64_t>()); };
+    auto i32 = [&] { return std::to_string(state["v"].As<std::int32_t>()); };
+    auto u8 = [&] { return std::to_string(state["v"].As<std::uint8_t>()); };
+    const Case held[] = {
+        {"v = 2^63", u64},         {"v = 2^64 - 2048", u64}, {"v = -2^63", i64},
+        {"v = 2^63 - 1024", i64}, {"v = 2^31 - 1", i32},    {"v = -2^31", i32},
+        {"v = 255", u8},          {"v = 2.9", i32},         {"v = -2.9", i32},
+    };
+    const char* heldAs[] = {"9223372036854775808", "18446744073709549568", "-9223372036854775808",
+                            "9223372036854774784", "2147483647",           "-2147483648",
+                            "255",                 "2",                    "-2"};
+    for (std::size_t i = 0; i < std::size(held); ++i) {
+        state.DoString(held[i].lua);
+        EXPECT_EQ(held[i].read(), heldAs[i]) << held[i].lua;
+    }
+    const Case refused[] = {
+        {"v = 2^64", u64}, {"v = 1e300", u64}, {"v = 1/0", u64},     {"v = 0/0", u64},  {"v = -1", u64},
+        {"v = 2^63", i64}, {"v = -1/0", i64},  {"v = 0/0", i64},     {"v = 2^31", i32}, {"v = -2^31 - 1", i32},
+        {"v = 256", u8},   {"v = 0/0", u8},
+    };
+    for (const Case& c : refused) {
+        state.DoString(c.lua);
+        try {
+            ADD_FAILURE() << c.lua << " read as " << c.read();
+        } catch (const bindings::LuaException& e) {
+            EXPECT_NE(std::string(e.what()).find("number has no integer representation"), std::string::npos)
+                << c.lua << ": " << e.what();
+        }
+    }
+}
+
 }  // namespace

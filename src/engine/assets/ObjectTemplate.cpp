@@ -16,9 +16,7 @@ ObjectTemplate::ObjectTemplate(std::string name, nlohmann::json root) : Asset(st
 }
 
 std::shared_ptr<ObjectTemplate> ObjectTemplate::Decode(std::string name, std::span<const std::uint8_t> bytes) {
-    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded()) throw std::invalid_argument("not valid JSON");
-    return std::make_shared<ObjectTemplate>(std::move(name), std::move(json));
+    return std::make_shared<ObjectTemplate>(std::move(name), SceneObjectBuilder::ParseDocument(bytes));
 }
 
 void ObjectTemplate::ReleasePayload() { root_ = nullptr; }

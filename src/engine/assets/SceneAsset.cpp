@@ -21,9 +21,7 @@ SceneAsset::SceneAsset(std::string name, nlohmann::json document) : Asset(std::m
 }
 
 std::shared_ptr<SceneAsset> SceneAsset::Decode(std::string name, std::span<const std::uint8_t> bytes) {
-    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded()) throw std::invalid_argument("not valid JSON");
-    return std::make_shared<SceneAsset>(std::move(name), std::move(json));
+    return std::make_shared<SceneAsset>(std::move(name), SceneObjectBuilder::ParseDocument(bytes));
 }
 
 void SceneAsset::ReleasePayload() { objects_ = nlohmann::json::array(); }

@@ -122,7 +122,8 @@ void AddComponents(const std::vector<Made>& made, const ComponentRegistry& regis
     context.RunDeferred(faults);
 }
 
-void Shape(const nlohmann::json& node, const std::string& path, std::vector<std::string>& out) {
+// `level` is the node's depth, the root being 1.
+void Shape(const nlohmann::json& node, const std::string& path, std::vector<std::string>& out, int level) {
     if (!node.is_object()) {
         out.push_back(path + ": expected an object node");
         return;
@@ -165,7 +166,12 @@ void Shape(const nlohmann::json& node, const std::string& path, std::vector<std:
                 out.push_back(at + ": expected an array");
                 continue;
             }
-            for (std::size_t i = 0; i < v.size(); ++i) Shape(v[i], at + "[" + std::to_string(i) + "]", out);
+            if (level == SceneObjectBuilder::kMaxDepth && !v.empty()) {
+                out.push_back(at + ": objects nest deeper than " + std::to_string(SceneObjectBuilder::kMaxDepth) +
+                              " levels");
+                continue;
+            }
+            for (std::size_t i = 0; i < v.size(); ++i) Shape(v[i], at + "[" + std::to_string(i) + "]", out, level + 1);
         } else {
             out.push_back(at + ": unknown key");
         }
@@ -173,6 +179,25 @@ void Shape(const nlohmann::json& node, const std::string& path, std::vector<std:
 }
 
 }  // namespace
+
+nlohmann::json SceneObjectBuilder::ParseDocument(std::span<const std::uint8_t> bytes) {
+    // The parser itself keeps its own stack, but copies, comparisons and our
+    // checks recurse: refuse a deep document as soon as it goes too deep.
+    struct TooDeep {};
+    const nlohmann::json::parser_callback_t bound = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using Event = nlohmann::json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxJsonDepth) throw TooDeep{};
+        return true;
+    };
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(bytes.begin(), bytes.end(), bound, false);
+    } catch (const TooDeep&) {
+        throw std::invalid_argument("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
+    if (json.is_discarded()) throw std::invalid_argument("not valid JSON");
+    return json;
+}
 
 SceneObjectBuilder::AssetLookup SceneObjectBuilder::BundleReferences(const Asset& owner) {
     if (owner.BundleName().empty()) return {};
@@ -183,7 +208,7 @@ SceneObjectBuilder::AssetLookup SceneObjectBuilder::BundleReferences(const Asset
 
 std::vector<std::string> SceneObjectBuilder::CheckShape(const nlohmann::json& node, const std::string& jsonPath) {
     std::vector<std::string> out;
-    Shape(node, jsonPath.empty() ? "$" : jsonPath, out);
+    Shape(node, jsonPath.empty() ? "$" : jsonPath, out, 1);
     return out;
 }
 

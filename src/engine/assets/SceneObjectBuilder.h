@@ -12,8 +12,10 @@
 // (see AssetFieldContext).
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,20 @@ class World;
 
 class SceneObjectBuilder {
 public:
+    // Objects nest at most this many levels, the root being level 1. Checking
+    // and building a tree recurse once per level, so a deeper one is refused
+    // by the shape check rather than allowed to exhaust the stack.
+    static constexpr int kMaxDepth = 256;
+    // Template and scene files nest their JSON at most this deep: room for
+    // kMaxDepth objects (two JSON levels each) with nested field values.
+    // Enforced while parsing, before anything that recurses over the
+    // document (a copy, the shape check) sees it.
+    static constexpr int kMaxJsonDepth = 1024;
+
+    // Parses a template or scene file. Throws std::invalid_argument "not
+    // valid JSON" or "JSON nested deeper than 1024 levels".
+    static nlohmann::json ParseDocument(std::span<const std::uint8_t> bytes);
+
     // The asset of a kind at a path, or null; may throw std::invalid_argument
     // with the reason. An empty lookup finds nothing.
     using AssetLookup = std::function<std::shared_ptr<Asset>(std::string_view path, AssetType type)>;
@@ -39,7 +55,8 @@ public:
     static AssetLookup BundleReferences(const Asset& owner);
 
     // Shape of a node tree without the registry: keys, value kinds, required
-    // name. Returns one "<json path>: reason" per fault, empty when sound.
+    // name, nesting depth. Returns one "<json path>: reason" per fault, empty
+    // when sound.
     static std::vector<std::string> CheckShape(const nlohmann::json& node, const std::string& jsonPath = "");
 
     // Shape plus the registry: unknown component types and fields, and field

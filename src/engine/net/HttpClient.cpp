@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/net/HttpRequest.h"
@@ -68,6 +71,7 @@ void FlushBuffer(HttpTransfer& t) {
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
     const std::size_t n = size * count;
+    t.lastHeard = std::chrono::steady_clock::now();
     const std::string_view line = Trim(std::string_view(data, n));
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or an interim answer) replaces the last.
@@ -83,6 +87,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
     const std::size_t n = size * count;
+    t.lastHeard = std::chrono::steady_clock::now();
     PostHeaders(t);
     if (t.queuedBytes.load() >= HttpClient::kMaxQueuedBytes) {
         // curl keeps these bytes and offers them again once resumed.
@@ -119,10 +124,6 @@ void Configure(HttpTransfer& t) {
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(std::min<std::size_t>(t.bufferSize, 512 * 1024)));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     if (t.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t.timeoutMs);
-    if (t.stallSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
-    }
     if (t.method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data());
@@ -133,6 +134,13 @@ void Configure(HttpTransfer& t) {
     if (t.method == "POST") list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
     t.headerList = list;
     if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+}
+
+// "3 s", "0.25 s"
+std::string StallText(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(limit.count()) / 1000.0);
+    return text;
 }
 
 void Release(HttpTransfer& t, CURLM* multi) {
@@ -211,6 +219,7 @@ void HttpClient::Run() {
                 case Command::Add:
                     try {
                         Configure(t);
+                        t.lastHeard = std::chrono::steady_clock::now();
                         curl_multi_add_handle(multi, static_cast<CURL*>(t.easy));
                         live[&t] = c.transfer;
                     } catch (const std::exception& e) {
@@ -223,7 +232,11 @@ void HttpClient::Run() {
                     live.erase(&t);
                     break;
                 case Command::Resume:
-                    if (t.easy && t.paused.exchange(false)) curl_easy_pause(static_cast<CURL*>(t.easy), CURLPAUSE_CONT);
+                    if (t.easy && t.paused.exchange(false)) {
+                        // The pause was ours: silence is counted afresh from here.
+                        t.lastHeard = std::chrono::steady_clock::now();
+                        curl_easy_pause(static_cast<CURL*>(t.easy), CURLPAUSE_CONT);
+                    }
                     break;
             }
         }
@@ -231,21 +244,32 @@ void HttpClient::Run() {
 
         int running = 0;
         curl_multi_perform(multi, &running);
+        auto finish = [&](HttpTransfer& t, HttpDoneEvent done) {
+            FlushBuffer(t);
+            PostHeaders(t);
+            t.Post(std::move(done));
+            Release(t, multi);
+            live.erase(&t);
+        };
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             HttpTransfer* t = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             const CURLcode code = msg->data.result;
-            FlushBuffer(*t);
-            PostHeaders(*t);
             HttpDoneEvent done;
             done.ok = code == CURLE_OK;
             if (!done.ok) done.error = t->errorBuffer[0] ? std::string(t->errorBuffer.data()) : curl_easy_strerror(code);
-            t->Post(std::move(done));
-            Release(*t, multi);
-            live.erase(t);
+            finish(*t, std::move(done));
         }
+        // A stall is silence, not a low rate (curl's low-speed limit fails a
+        // body that trickles in slower than its byte rate, however steadily).
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<HttpTransfer*> stalled;
+        for (auto& [t, keep] : live) {
+            if (t->stallLimit.count() > 0 && !t->paused && now - t->lastHeard >= t->stallLimit) stalled.push_back(t);
+        }
+        for (HttpTransfer* t : stalled) finish(*t, {false, "nothing received for " + StallText(t->stallLimit)});
         // Hand over what arrived even when a receive buffer is not full yet.
         for (auto& [t, keep] : live) FlushBuffer(*t);
         curl_multi_poll(multi, nullptr, 0, 100, nullptr);

@@ -83,7 +83,7 @@ void HttpRequest::Send(HttpClient& client) {
     t.body = body_;
     for (const auto& [k, v] : requestHeaders_) t.requestHeaders.push_back(k + ": " + v);
     t.timeoutMs = static_cast<long>(timeoutSeconds_) * 1000;
-    t.stallSeconds = stallSeconds_;
+    t.stallLimit = stallLimit_;
     t.bufferSize = handler_->ReceiveBufferSize();
     client.Start(shared_from_this());
 }

@@ -10,6 +10,7 @@
 //
 // Handler callbacks, and every change of the request's state, happen on the
 // main thread inside the frame loop; the transfer itself never blocks a frame.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,9 +53,16 @@ public:
     // Whole-transfer limit in seconds; 0 for none.
     void SetTimeout(int seconds) { timeoutSeconds_ = seconds < 0 ? 0 : seconds; }
     int Timeout() const { return timeoutSeconds_; }
-    // Ends the transfer as a connection error when nothing arrives for this
-    // many seconds; 0 for no limit.
-    void SetStallTimeout(int seconds) { stallSeconds_ = seconds < 0 ? 0 : seconds; }
+    // Ends the transfer as a connection error when nothing at all arrives
+    // for this long: silence, not a low rate, so a slow trickle of bytes
+    // never counts as a stall. Waiting for the answer counts; time the
+    // transfer spends paused for a main thread that lags behind does not.
+    // 0 for no limit.
+    void SetStallTimeout(int seconds) { SetStallTimeout(std::chrono::seconds(seconds)); }
+    void SetStallTimeout(std::chrono::milliseconds limit) {
+        stallLimit_ = limit < std::chrono::milliseconds::zero() ? std::chrono::milliseconds::zero() : limit;
+    }
+    std::chrono::milliseconds StallTimeout() const { return stallLimit_; }
     // The body goes to a DownloadHandlerBuffer unless another handler is set.
     void SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) { handler_ = std::move(handler); }
     DownloadHandler* GetDownloadHandler() const { return handler_.get(); }
@@ -99,7 +107,7 @@ private:
     std::string body_;
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     int timeoutSeconds_ = 0;
-    int stallSeconds_ = 0;
+    std::chrono::milliseconds stallLimit_{0};
     std::shared_ptr<DownloadHandler> handler_;
 
     std::shared_ptr<detail::HttpTransfer> transfer_;

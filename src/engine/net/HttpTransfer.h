@@ -2,6 +2,7 @@
 // Internal: the part of a request that the HTTP client's I/O thread works on,
 // and the queue of what it hands back to the main thread. Not for callers.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -34,7 +35,7 @@ struct HttpTransfer {
     std::string body;
     std::vector<std::string> requestHeaders;  // "Name: value"
     long timeoutMs = 0;                        // 0: no overall limit
-    long stallSeconds = 0;                     // 0: no stall limit
+    std::chrono::milliseconds stallLimit{0};  // silence that ends the transfer; 0: none
     std::size_t bufferSize = 0;
 
     // I/O thread only.
@@ -44,6 +45,7 @@ struct HttpTransfer {
     std::vector<std::uint8_t> current;  // the receive buffer being filled
     HttpHeadersEvent incoming;          // headers of the response being read
     bool headersPosted = false;
+    std::chrono::steady_clock::time_point lastHeard;  // start, last bytes received, or resume
 
     // Shared between the threads.
     std::mutex mutex;

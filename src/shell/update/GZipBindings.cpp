@@ -1,8 +1,13 @@
 #include "shell/update/GZipBindings.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "bind/BinderRegistry.h"
 #include "bind/ByteBuffer.h"
@@ -21,6 +26,23 @@ std::span<const std::uint8_t> View(const ByteBuffer& b) {
 }
 
 ByteBuffer Bytes(const std::vector<std::uint8_t>& v) { return ByteBuffer(std::span<const std::uint8_t>(v)); }
+
+// A script's byte count as a limit. Anything at or beyond the largest size
+// means no practical limit and clamps to it; fractions round down. NaN,
+// infinities and negative counts are refused, leaving the limit as it was:
+// converted blindly they come out as 0 (every later decompression fails) or
+// as a wild value.
+std::size_t OutputLimitFrom(double bytes) {
+    if (!std::isfinite(bytes) || bytes < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", bytes);  // as Lua prints numbers
+        throw std::invalid_argument(std::string("OutputLimit must be a finite number of bytes, 0 or more (got ") +
+                                    text + ")");
+    }
+    constexpr auto end = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2 + 1) * 2;
+    if (bytes >= end) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(bytes);
+}
 
 }  // namespace
 
@@ -41,8 +63,6 @@ void AddGZipBinders(bindings::BinderRegistry& reg) {
             .Method("DecompressAsync",
                     [](const GZipDecompresser& d, const ByteBuffer& data) { return d.DecompressAsync(data.ToVector()); })
             .Property("OutputLimit", [](const GZipDecompresser& d) { return static_cast<double>(d.OutputLimit()); },
-                      [](GZipDecompresser& d, double bytes) {
-                          d.SetOutputLimit(bytes <= 0 ? 0 : static_cast<std::size_t>(bytes));
-                      });
+                      [](GZipDecompresser& d, double bytes) { d.SetOutputLimit(OutputLimitFrom(bytes)); });
     });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,8 @@ json ReadJson(lua_State* L, int idx, int depth = 0) {
         case LUA_TBOOLEAN: return lua_toboolean(L, idx) != 0;
         case LUA_TNUMBER: {
             const double d = lua_tonumber(L, idx);
-            if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+            // Range first: converting a double outside int64's range (or NaN) is undefined.
+            if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d)) return static_cast<std::int64_t>(d);
             return d;
         }
         case LUA_TSTRING: return std::string(lua_tostring(L, idx));

@@ -50,6 +50,16 @@ public:
     bool created = false;
 };
 
+// The text of an object node with `levels` levels of single children below
+// and including it: {"name": "n", "children": [{"name": "n", ...}]}.
+inline std::string NestedNode(int levels) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += R"({"name": "leaf"})";
+    for (int i = 1; i < levels; ++i) text += "]}";
+    return text;
+}
+
 inline void RegisterLabel(engine::ComponentRegistry& registry) {
     auto& type = registry.Register<Label>("Label");
     type.fields["text"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext&) {

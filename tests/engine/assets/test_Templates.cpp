@@ -109,6 +109,77 @@ TEST_F(Templates, ShapeFaultsNameTheirJsonPath) {
     }
 }
 
+// Checking and building recurse once per level: a tree deeper than the limit
+// is refused by name and path, a document nested far deeper already while it
+// is parsed (a copy of it would overflow the stack), and the loader names the
+// file. The deepest tree allowed is built.
+TEST_F(Templates, NestingDeeperThanTheLimitIsRefused) {
+    const int limit = engine::SceneObjectBuilder::kMaxDepth;
+    auto bytes = [](const std::string& text) { return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); };
+    auto chain = [](int levels) {
+        std::string path = "$";
+        for (int i = 1; i < levels; ++i) path += ".children[0]";
+        return path;
+    };
+    const std::string tooDeep = ": objects nest deeper than " + std::to_string(limit) + " levels";
+    const std::string jsonTooDeep = "JSON nested deeper than " + std::to_string(engine::SceneObjectBuilder::kMaxJsonDepth) + " levels";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool scene;
+        std::string fault;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"at the limit", assettest::NestedNode(limit), false, ""},
+        {"one level more", assettest::NestedNode(limit + 1), false, chain(limit) + ".children" + tooDeep},
+        {"scene, one level more", R"({"objects": [)" + assettest::NestedNode(limit + 1) + "]}", true,
+         "$.objects[0]" + chain(limit).substr(1) + ".children" + tooDeep},
+        {"20,000 levels", assettest::NestedNode(20'000), false, jsonTooDeep},
+        {"scene, 20,000 levels", R"({"objects": [)" + assettest::NestedNode(20'000) + "]}", true, jsonTooDeep},
+        {"deep field value", R"({"name": "a", "components": [{"type": "Label", "fields": {"text": )" +
+                                 std::string(20'000, '[') + std::string(20'000, ']') + "}}]}",
+         false, jsonTooDeep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (c.scene) {
+                engine::SceneAsset::Decode("s", bytes(c.text));
+            } else {
+                auto t = engine::ObjectTemplate::Decode("t", bytes(c.text));
+                engine::SceneObject* root = engine::Instantiate(*t, world);
+                ASSERT_NE(root, nullptr);
+                int levels = 1;
+                for (auto* o = root; o->GetTransform()->ChildCount() > 0; ++levels)
+                    o = o->GetTransform()->GetChild(0)->GetSceneObject();
+                EXPECT_EQ(levels, limit);
+            }
+            EXPECT_EQ(c.fault, "") << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.fault);
+        }
+    }
+
+    // A tree made in code is checked as well, without recursing to its bottom.
+    json deep = {{"name", "leaf"}};
+    for (int i = 0; i < 20'000; ++i) deep = {{"name", "n"}, {"children", json::array({std::move(deep)})}};
+    try {
+        engine::ObjectTemplate("t", std::move(deep));
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(tooDeep)) << e.what();
+    }
+
+    // Loaded from a bundle: the log names the bundle, the file and the reason.
+    engine::BundleWriter w;
+    w.AddAsset("ui/deep.prefab", AssetType::ObjectTemplate, assettest::NestedNode(20'000));
+    auto bundle = engine::AssetBundle::LoadFromMemory(w.Serialize(), "ui/deep.unity3d");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->LoadAsset("ui/deep.prefab", AssetType::ObjectTemplate), nullptr);
+    EXPECT_TRUE(log.Contains("ui/deep.prefab not loaded: " + jsonTooDeep));
+    bundle->Unload(true);
+}
+
 class Scenes : public Templates {
 protected:
     std::shared_ptr<engine::AssetBundle> SceneBundle(std::string_view sceneJson) {

@@ -6,6 +6,7 @@
 //   /bytes?n=N     N bytes of a fixed pattern
 //   /stall         10 bytes, then silence until the server stops
 //   /silent        no answer until the server stops
+//   /trickle?n=N&ms=M  N bytes of the pattern, one every M ms (the first after M ms)
 #pragma GCC system_header
 #include <httplib.h>
 
@@ -52,6 +53,16 @@ public:
                                          return false;
                                      });
         });
+        server_.Get("/trickle", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t n = std::stoull(req.get_param_value("n"));
+            const auto pause = std::chrono::milliseconds(std::stoll(req.get_param_value("ms")));
+            res.set_content_provider(n, "application/octet-stream",
+                                     [this, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (!Wait(pause)) return false;
+                                         const char byte = static_cast<char>(PatternByte(offset));
+                                         return sink.write(&byte, 1);
+                                     });
+        });
         server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
             Hold();
             res.set_content("late", "text/plain");
@@ -76,6 +87,14 @@ public:
 private:
     void Hold() {
         while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // False when the server stops meanwhile.
+    bool Wait(std::chrono::milliseconds pause) {
+        for (auto end = std::chrono::steady_clock::now() + pause; std::chrono::steady_clock::now() < end;) {
+            if (stopping_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     httplib::Server server_;
     int port_ = 0;

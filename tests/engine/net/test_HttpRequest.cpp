@@ -112,6 +112,7 @@ TEST_F(HttpRequestTest, MainThreadLaggingBehindPausesTheTransferWithoutLosingByt
     auto handler = std::make_shared<RecordingHandler>(1024 * 1024);
     auto r = HttpRequest::Get(server.Url("/bytes?n=" + std::to_string(body)));
     r->SetDownloadHandler(handler);
+    r->SetStallTimeout(std::chrono::milliseconds(300));  // a pause of our own is no stall
     r->Send(world);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // no frames meanwhile
     ASSERT_TRUE(RunUntilDone(r, std::chrono::seconds(30)));
@@ -153,23 +154,41 @@ TEST_F(HttpRequestTest, AbortEndsTheRequestWithTheAbortTextAndResumesTheWaitingR
 }
 
 TEST_F(HttpRequestTest, TimeLimitsEndSilentTransfersAsConnectionErrors) {
+    using std::chrono::milliseconds;
     struct Case {
         const char* name;
         const char* path;
-        bool stallLimit;
+        milliseconds stallLimit;  // zero: a 1 s overall limit instead
+        const char* error;
     };
-    for (const Case& c : {Case{"no answer, overall limit", "/silent", false}, Case{"stall limit", "/stall", true}}) {
+    for (const Case& c : {Case{"no answer, overall limit", "/silent", milliseconds(0), ""},
+                          Case{"silent after some bytes", "/stall", milliseconds(400), "nothing received for 0.4 s"},
+                          Case{"no answer", "/silent", milliseconds(400), "nothing received for 0.4 s"}}) {
         SCOPED_TRACE(c.name);
         auto r = HttpRequest::Get(server.Url(c.path));
-        if (c.stallLimit) r->SetStallTimeout(1);
+        if (c.stallLimit.count()) r->SetStallTimeout(c.stallLimit);
         else r->SetTimeout(1);
         const auto start = std::chrono::steady_clock::now();
         r->Send(world);
         ASSERT_TRUE(RunUntilDone(r));
         EXPECT_EQ(r->Result(), HttpResult::ConnectionError);
         EXPECT_FALSE(r->Error().empty());
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+        EXPECT_NE(r->Error().find(c.error), std::string::npos) << r->Error();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.stallLimit.count() ? c.stallLimit : milliseconds(900));
     }
+}
+
+// One byte every 1.2 s is slow but not silent: a 2 s stall limit must not
+// end it (a byte-rate rule of 1 byte/s would, after 2 s).
+TEST_F(HttpRequestTest, SlowButSteadyBodyIsNotAStall) {
+    auto r = HttpRequest::Get(server.Url("/trickle?n=3&ms=1200"));
+    r->SetStallTimeout(2);
+    r->Send(world);
+    ASSERT_TRUE(RunUntilDone(r));
+    EXPECT_EQ(r->Result(), HttpResult::Success) << r->Error();
+    const std::string expected{static_cast<char>(nettest::PatternByte(0)), static_cast<char>(nettest::PatternByte(1)),
+                               static_cast<char>(nettest::PatternByte(2))};
+    EXPECT_EQ(r->Text(), expected);
 }
 
 TEST_F(HttpRequestTest, HeaderValuesCannotInjectLines) {

@@ -6,6 +6,7 @@
 #include "shell/app/EventManager.h"
 #include "shell/app/GameManager.h"
 #include "shell/script/LuaManager.h"
+#include "testkit/SmallStack.h"
 
 namespace {
 
@@ -82,6 +83,44 @@ TEST_F(AppScripts, ApplicationCallbacksReachScriptsAndMissingOnesAreSkipped) {
     world.SendApplicationPause(false);
     world.SendApplicationFocus(true);
     Run(R"(assert(calls[1] == "pause false" and calls[2] == "focus true", table.concat(calls, ",")))");
+}
+
+// A listener that dispatches its own event recurses through the event
+// manager on the C stack. The call gateway's depth limit ends it as a Lua
+// error before a 1 MiB stack runs out, and the state and the event manager
+// keep working afterwards.
+TEST(AppScriptsOnASmallStack, ListenerRedispatchingItsOwnEventEndsAsALuaError) {
+    testkit::RunOnStack(std::size_t{1} << 20, [] {
+        struct App : AppScripts {
+            void TestBody() override {
+                Run(R"(
+                    depth = 0
+                    em = AppFacade.eventManager
+                    function again(p) depth = depth + 1; em:DispatchEvent("again", p) end
+                    em:RegisterEvent("again", again)
+                )");
+                for (int round = 0; round < 2; ++round) {
+                    Run("depth = 0");
+                    try {
+                        Run(R"(em:DispatchEvent("again", 1))");
+                        ADD_FAILURE() << "no exception";
+                    } catch (const bindings::LuaException& e) {
+                        EXPECT_NE(e.Message().find("stack overflow (host call depth 200)"), std::string::npos)
+                            << e.Message();
+                    }
+                    // The script's own call through the gateway is one level.
+                    EXPECT_EQ((*lua->lua())["depth"].As<int>(), bindings::kMaxHostCallDepth - 1);
+                }
+                Run(R"(
+                    em:UnregisterEvent("again", again)
+                    em:RegisterEvent("again", function(p) got = p end)
+                    em:DispatchEvent("again", 7)
+                    assert(got == 7)
+                )");
+            }
+        } app;
+        app.TestBody();
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <limits>
 #include <string>
 
 #include "ManagerFixture.h"
@@ -11,8 +12,10 @@
 #include "bind/LuaFrameLoop.h"
 #include "bind/LuaState.h"
 #include "shell/jobs/DatabaseManager.h"
+#include "shell/app/Singleton.h"
 #include "shell/jobs/JobsBindings.h"
 #include "shell/update/GZipBindings.h"
+#include "shell/update/GZipDecompresser.h"
 
 namespace {
 
@@ -108,6 +111,36 @@ TEST_F(JobsScripts, CompressionJobsAreAwaitedFromCoroutines) {
     EXPECT_TRUE(state["badCurrent"].IsNil());
     const std::string direct = Error("GZipDecompresser.Instance:Decompress('junk')");
     EXPECT_NE(direct.find("gzip: not gzip data"), std::string::npos) << direct;
+}
+
+// Huge counts mean no practical limit; NaN, infinities and negative counts
+// are refused and leave the limit as it was, so decompression keeps working.
+TEST_F(JobsScripts, OutputLimitFromScriptsClampsHugeCountsAndRefusesNonsense) {
+    GZipDecompresser& shared = Singleton<GZipDecompresser>::Instance();
+    const std::size_t before = shared.OutputLimit();
+    state.DoString(R"lua(
+        z = GZipCompresser.Instance:Compress(string.rep("x", 5000))
+        d = GZipDecompresser.Instance
+    )lua");
+    struct Held {
+        const char* value;
+        std::size_t limit;
+    };
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    for (const Held& c : {Held{"1e300", kMax}, Held{"2^64", kMax}, Held{"2^64 - 2048", kMax - 2047},
+                          Held{"5000.9", 5000}, Held{"0", 0}}) {
+        state.DoString(std::string("d.OutputLimit = ") + c.value);
+        EXPECT_EQ(shared.OutputLimit(), c.limit) << c.value;
+    }
+    shared.SetOutputLimit(6000);
+    for (const char* value : {"1/0", "-1/0", "0/0", "-1"}) {
+        const std::string error = Error(std::string("d.OutputLimit = ") + value);
+        EXPECT_NE(error.find("OutputLimit must be a finite number of bytes, 0 or more"), std::string::npos)
+            << value << ": " << error;
+        EXPECT_EQ(shared.OutputLimit(), 6000u) << value;
+    }
+    state.DoString(R"lua(assert(#d:Decompress(z) == 5000))lua");
+    shared.SetOutputLimit(before);
 }
 
 TEST_F(JobsScripts, QueryRowsReachScriptsTypedAsStored) {
