@@ -74,7 +74,7 @@ struct GameServer::Impl {
     std::uint16_t port = 0;
     std::mutex sessionsMutex;
     std::set<std::shared_ptr<Session>> sessions;
-    std::atomic<std::int64_t> accepted{0}, framesReceived{0}, bytesReceived{0}, writesDone{0}, ended{0};
+    std::atomic<std::int64_t> accepted{0}, framesReceived{0}, bytesReceived{0}, writesDone{0}, ended{0}, framesPushed{0};
     bool started = false;
 };
 
@@ -87,12 +87,15 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
         if (o.burstBytes > 0) {
             // One write for the whole burst, so small bursts arrive in one block.
             std::vector<std::uint8_t> burst;
+            int frames = 0;
             while (burst.size() < o.burstBytes) {
                 const std::vector<std::uint8_t> frame = NextPush();
                 burst.insert(burst.end(), frame.begin(), frame.end());
+                ++frames;
             }
-            Write(std::move(burst));
+            Write(std::move(burst), false, frames);
         }
+        if (o.flood) Flood();
         if (o.pushIntervalMs > 0) SchedulePush();
         if (o.silent) return;
         if (o.readDelayMs > 0) {
@@ -111,7 +114,20 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
         ++pushed;
         return MakeFrame(id, pushed, "push", content);
     }
-    void Push() { Write(NextPush()); }
+    void Push() { Write(NextPush(), false, 1); }
+
+    // Frames in writes of at least 64 KiB, the next one queued as soon as
+    // one is out, so the client's reading is the only brake.
+    void Flood() {
+        std::vector<std::uint8_t> batch;
+        int frames = 0;
+        do {
+            const std::vector<std::uint8_t> frame = NextPush();
+            batch.insert(batch.end(), frame.begin(), frame.end());
+            ++frames;
+        } while (batch.size() < (64u << 10));
+        Write(std::move(batch), false, frames);
+    }
 
     void SchedulePush() {
         const GameServerOptions& o = server.options;
@@ -181,8 +197,8 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
         ReadLength();
     }
 
-    void Write(std::vector<std::uint8_t> bytes, bool closeAfter = false) {
-        out.push_back({std::move(bytes), closeAfter});
+    void Write(std::vector<std::uint8_t> bytes, bool closeAfter = false, int pushedFrames = 0) {
+        out.push_back({std::move(bytes), closeAfter, pushedFrames});
         if (out.size() == 1) WriteNext();
     }
 
@@ -191,9 +207,11 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
             if (ec) return self->End(ec.message());
             self->server.writesDone.fetch_add(1);
             const bool close = self->out.front().closeAfter;
+            self->server.framesPushed.fetch_add(self->out.front().pushedFrames);
             self->out.pop_front();
             if (close) return self->End("closed by the server");
             if (!self->out.empty()) self->WriteNext();
+            else if (self->server.options.flood) self->Flood();
         });
     }
 
@@ -213,6 +231,7 @@ struct GameServer::Impl::Session : std::enable_shared_from_this<Session> {
     struct Outgoing {
         std::vector<std::uint8_t> bytes;
         bool closeAfter;
+        int pushedFrames;
     };
     Impl& server;
     asio::ip::tcp::socket socket;
@@ -319,6 +338,7 @@ std::int64_t GameServer::FramesReceived() const { return impl_->framesReceived.l
 std::int64_t GameServer::BytesReceived() const { return impl_->bytesReceived.load(); }
 std::int64_t GameServer::WritesDone() const { return impl_->writesDone.load(); }
 std::int64_t GameServer::Ended() const { return impl_->ended.load(); }
+std::int64_t GameServer::FramesPushed() const { return impl_->framesPushed.load(); }
 
 const char* GameServerOptions::Usage() {
     return "usage: cellars-devserver game [options]\n"
@@ -331,6 +351,7 @@ const char* GameServerOptions::Usage() {
            "  --push-count N        stop pushing after N frames per connection\n"
            "  --push-size BYTES     content bytes of each pushed frame (default 64)\n"
            "  --burst BYTES         on accept, push frames totalling BYTES at once\n"
+           "  --flood               on accept, push frames nonstop until the connection closes\n"
            "  --close-mid-frame     answer the first frame with half an echo, then close\n"
            "  --malformed-length    answer the first frame with a length field of 10\n"
            "  --silent              accept connections, never read or answer\n"
@@ -370,6 +391,7 @@ std::variant<GameServerOptions, std::string> GameServerOptions::Parse(const std:
         else if (a == "--accept-delay") error = value(o.acceptDelayMs);
         else if (a == "--max-frame") error = value(o.maxFrame);
         else if (a == "--no-echo") o.echo = false;
+        else if (a == "--flood") o.flood = true;
         else if (a == "--close-mid-frame") o.closeMidFrame = true;
         else if (a == "--malformed-length") o.malformedLength = true;
         else if (a == "--silent") o.silent = true;

@@ -2,7 +2,7 @@
 // A local game server speaking the client's frame format (4-byte big-endian
 // length, 34-byte header, session id, content). It echoes every frame it
 // receives, optionally with the content transformed, can push frames on a
-// timer or in one burst, and can misbehave on request so that the client's
+// timer, in one burst or nonstop, and can misbehave on request so that the client's
 // error paths can be exercised: close in the middle of a frame, send a
 // malformed length, accept and never answer, or refuse connections.
 //
@@ -31,6 +31,7 @@ struct GameServerOptions {
     int pushCount = 0;                   // pushes per connection (0: until it closes)
     std::uint32_t pushSize = 64;         // content bytes of each pushed frame
     std::uint64_t burstBytes = 0;        // on accept, push frames of pushSize content totalling this
+    bool flood = false;                  // on accept, push frames of pushSize content nonstop until it closes
 
     bool closeMidFrame = false;    // answer the first frame with half an echo, then close
     bool malformedLength = false;  // answer the first frame with a length field of 10
@@ -68,6 +69,7 @@ public:
     std::int64_t FramesReceived() const;
     std::int64_t BytesReceived() const;
     std::int64_t WritesDone() const;
+    std::int64_t FramesPushed() const;  // pushed frames wholly handed to the kernel
     std::int64_t Ended() const;  // connections closed, by either side
 
     // Builds one frame (for tests and tools).

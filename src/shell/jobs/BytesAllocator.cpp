@@ -1,7 +1,10 @@
 #include "shell/jobs/BytesAllocator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -29,6 +32,46 @@ struct BytesAllocator::Node {
     std::int32_t End() const { return offset + length; }
 };
 
+// A backing array's bytes. Large ones are mapped from the kernel, so that
+// giving one back returns its pages at once.
+struct BytesAllocator::ArrayMemory {
+    static constexpr std::size_t kMapFrom = std::size_t{256} << 10;
+    std::byte* bytes = nullptr;
+    std::size_t size = 0;
+
+    ArrayMemory() = default;
+    explicit ArrayMemory(std::size_t n) : size(n) {
+        if (n >= kMapFrom) {
+            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            bytes = static_cast<std::byte*>(p);
+        } else {
+            bytes = static_cast<std::byte*>(::operator new(n));
+        }
+    }
+    ArrayMemory(ArrayMemory&& other) noexcept
+        : bytes(std::exchange(other.bytes, nullptr)), size(std::exchange(other.size, 0)) {}
+    ArrayMemory& operator=(ArrayMemory&& other) noexcept {
+        if (this != &other) {
+            Free();
+            bytes = std::exchange(other.bytes, nullptr);
+            size = std::exchange(other.size, 0);
+        }
+        return *this;
+    }
+    ~ArrayMemory() { Free(); }
+
+    void Free() noexcept {
+        if (bytes == nullptr) return;
+        // Free slices are poisoned; a later mapping may reuse these addresses.
+        CELLARS_UNPOISON(bytes, size);
+        if (size >= kMapFrom) ::munmap(bytes, size);
+        else ::operator delete(bytes);
+        bytes = nullptr;
+        size = 0;
+    }
+};
+
 // An array's free slices, in no particular order: the first few sit in
 // `near`, so a return finds its neighbours by comparing them all at once
 // rather than by chasing list links; any more are in the `more` list
@@ -36,8 +79,8 @@ struct BytesAllocator::Node {
 // which matches no offset.
 struct alignas(64) BytesAllocator::Array {
     static constexpr int kNear = 2;
-    std::unique_ptr<std::byte[]> data;
-    std::int32_t size = 0;
+    ArrayMemory data;
+    std::int32_t size = 0;  // 0: given back, the index is free for a later array
     std::uint32_t nearUsed = 0;  // bit k: near[k] holds a free slice
     Node* near[kNear] = {};
     Node* more = nullptr;
@@ -252,22 +295,32 @@ ByteChunk BytesAllocator::GetFromNewArray(std::int32_t want) {
     const std::int64_t rounded =
         (std::int64_t{want} + AllocateMultiplier - 1) / AllocateMultiplier * AllocateMultiplier;
     const auto size = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, INT32_MAX));
-    if (arrays_.size() >= kNoArray) throw std::length_error("BytesAllocator: too many arrays");
+    const bool reuse = !releasedIndexes_.empty();
+    if (!reuse && arrays_.size() >= kNoArray) throw std::length_error("BytesAllocator: too many arrays");
     Array fresh;
-    fresh.data = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(size));
+    fresh.data = ArrayMemory(static_cast<std::size_t>(size));
     fresh.size = size;
     std::fill(std::begin(fresh.near), std::end(fresh.near), noSlice_.get());
-    const auto index = static_cast<std::uint32_t>(arrays_.size());
-    // Both reserved up front, so nothing below can throw.
+    const auto index = reuse ? releasedIndexes_.back() : static_cast<std::uint32_t>(arrays_.size());
+    // All reserved up front, so nothing below can throw (and a release,
+    // which runs inside Return, never allocates).
     if (arrays_.size() == arrays_.capacity()) arrays_.reserve(arrays_.size() * 2 + 8);
+    releasedIndexes_.reserve(arrays_.capacity());
     ReserveArraySlots(arrays_.size() + 1);
 #if CELLARS_BYTES_CHECKED
     handedOut_.emplace(SliceKey(index, 0), want);
 #endif
-    arrays_.push_back(std::move(fresh));
-    Array& array = arrays_.back();
-    AddArraySlot(array.data.get(), index);
+    if (reuse) {
+        arrays_[index] = std::move(fresh);
+        releasedIndexes_.pop_back();
+    } else {
+        arrays_.push_back(std::move(fresh));
+    }
+    Array& array = arrays_[index];
+    AddArraySlot(array.data.bytes, index);
     allocBytes_.fetch_add(size, std::memory_order_relaxed);
+    heldBytes_.fetch_add(size, std::memory_order_relaxed);
+    freeBytes_ += size - want;
     if (size > want) {
         Node* rest = TakeSpare();
         rest->array = index;
@@ -275,10 +328,10 @@ ByteChunk BytesAllocator::GetFromNewArray(std::int32_t want) {
         rest->length = size - want;
         ListAppend(array, rest);
         IndexInsert(rest);
-        CELLARS_POISON(array.data.get() + want, static_cast<std::size_t>(size - want));
+        CELLARS_POISON(array.data.bytes + want, static_cast<std::size_t>(size - want));
     }
     ByteChunk result;
-    result.bytes = array.data.get();
+    result.bytes = array.data.bytes;
     result.length = want;
     return result;
 }
@@ -300,7 +353,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
     result.length = want;
     if (Node* fit = FindBestFitChunk(want)) {
         Array& array = arrays_[fit->array];
-        result.bytes = array.data.get();
+        result.bytes = array.data.bytes;
         result.offset = fit->offset;
 #if CELLARS_BYTES_CHECKED
         handedOut_.emplace(SliceKey(fit->array, fit->offset), want);
@@ -315,6 +368,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
             ListRemove(array, fit);
             GiveSpare(fit);
         }
+        freeBytes_ -= want;
     } else {
         result = GetFromNewArray(want);
     }
@@ -326,6 +380,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
 void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     if (chunk.bytes == nullptr && chunk.length == 0) return;  // the empty chunk of Get(0)
 
+    ArrayMemory released;  // an array given back is freed after the lock is let go
     std::lock_guard lock(mutex_);
     const std::uint32_t index = FindArray(chunk.bytes);
     if (index == kNoArray) {
@@ -361,6 +416,7 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     }
 
     CELLARS_POISON(chunk.Data(), static_cast<std::size_t>(chunk.length));
+    Node* merged;
     if (before != nullptr) {
         IndexErase(before);
         before->length += chunk.length;
@@ -371,11 +427,13 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
             GiveSpare(after);
         }
         IndexInsert(before);
+        merged = before;
     } else if (after != nullptr) {
         IndexErase(after);
         after->offset = chunk.offset;
         after->length += chunk.length;
         IndexInsert(after);
+        merged = after;
     } else {
         Node* node = TakeSpare();  // reserved by Get, never allocates
         node->array = index;
@@ -383,9 +441,14 @@ void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
         node->length = chunk.length;
         ListAppend(array, node);
         IndexInsert(node);
+        merged = node;
     }
     --inUse_;
+    freeBytes_ += chunk.length;
     chunk = {};
+    if (freeBytes_ > highWater_.load(std::memory_order_relaxed)) [[unlikely]] {
+        if (merged->length == array.size) ReleaseArray(index, merged, released);
+    }
 }
 
 std::uint32_t BytesAllocator::FindArray(const std::byte* data) const {
@@ -396,6 +459,26 @@ std::uint32_t BytesAllocator::FindArray(const std::byte* data) const {
         if (slot.data == data) return slot.index;
         if (slot.data == nullptr) return kNoArray;
     }
+}
+
+// The array's only free slice is `whole`: it leaves the index and the table,
+// and its bytes move to `out` for the caller to free outside the lock.
+void BytesAllocator::ReleaseArray(std::uint32_t index, Node* whole, ArrayMemory& out) noexcept {
+    Array& array = arrays_[index];
+    IndexErase(whole);
+    ListRemove(array, whole);
+    GiveSpare(whole);
+    RemoveArraySlot(array.data.bytes);
+    freeBytes_ -= array.size;
+    heldBytes_.fetch_sub(array.size, std::memory_order_relaxed);
+    out = std::move(array.data);
+    array.size = 0;
+    releasedIndexes_.push_back(index);  // capacity reserved when the array was made
+}
+
+std::int64_t BytesAllocator::FreeBytes() const {
+    std::lock_guard lock(mutex_);
+    return freeBytes_;
 }
 
 void BytesAllocator::ReserveArraySlots(std::size_t arrays) {
@@ -411,6 +494,23 @@ void BytesAllocator::AddArraySlot(const std::byte* data, std::uint32_t index) no
     std::size_t at = SlotHash(data) & mask;
     while (slots_[at].data != nullptr) at = (at + 1) & mask;
     slots_[at] = {data, index};
+}
+
+// Linear probing without tombstones: the entries after the hole that may
+// sit there (their home is not between the hole and them) move back into it.
+void BytesAllocator::RemoveArraySlot(const std::byte* data) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = SlotHash(data) & mask;
+    while (slots_[hole].data != data) hole = (hole + 1) & mask;
+    slots_[hole] = {};
+    for (std::size_t at = (hole + 1) & mask; slots_[at].data != nullptr; at = (at + 1) & mask) {
+        const std::size_t home = SlotHash(slots_[at].data) & mask;
+        if (((at - home) & mask) >= ((at - hole) & mask)) {
+            slots_[hole] = slots_[at];
+            slots_[at] = {};
+            hole = at;
+        }
+    }
 }
 
 std::uint32_t BytesAllocator::ArrayOf(const ByteChunk& chunk) const {
@@ -572,9 +672,22 @@ std::string BytesAllocator::CheckInvariants() const {
 
     std::size_t listed = 0;
     std::int64_t total = 0;
+    std::int64_t freeTotal = 0;
+    std::size_t released = 0;
     for (std::uint32_t i = 0; i < arrays_.size(); ++i) {
         const Array& a = arrays_[i];
         total += a.size;
+        if (a.size == 0) {
+            ++released;
+            if (a.data.bytes != nullptr || a.nearUsed != 0 || a.more != nullptr) {
+                fail("array " + std::to_string(i) + ": given back but still holds bytes or slices");
+            }
+            if (std::find(releasedIndexes_.begin(), releasedIndexes_.end(), i) == releasedIndexes_.end()) {
+                fail("array " + std::to_string(i) + ": given back but its index is not free");
+            }
+            continue;
+        }
+        if (FindArray(a.data.bytes) != i) fail("array " + std::to_string(i) + ": not found by its address");
         std::vector<std::pair<std::int32_t, std::int32_t>> spans;
         const std::string where = "array " + std::to_string(i) + ": ";
         for (int k = 0; k < Array::kNear; ++k) {
@@ -603,6 +716,7 @@ std::string BytesAllocator::CheckInvariants() const {
             }
             if (t == nullptr) fail(where + "free slice missing from the index");
             spans.emplace_back(n->offset, n->End());
+            freeTotal += n->length;
         });
         std::sort(spans.begin(), spans.end());
         for (std::size_t k = 1; k < spans.size(); ++k) {
@@ -611,7 +725,13 @@ std::string BytesAllocator::CheckInvariants() const {
         }
     }
     if (listed != indexed) fail("index holds " + std::to_string(indexed) + " slices, lists " + std::to_string(listed));
-    if (total != allocBytes_.load()) fail("AllocBytesNum differs from the sum of array sizes");
+    if (total != heldBytes_.load()) fail("held bytes differ from the sum of array sizes");
+    if (allocBytes_.load() < total) fail("AllocBytesNum is below the bytes held");
+    if (freeTotal != freeBytes_) fail("free bytes differ from the sum of free slices");
+    if (released != releasedIndexes_.size()) fail("free array indexes do not match the arrays given back");
+    std::size_t slotted = 0;
+    for (const ArraySlot& slot : slots_) slotted += slot.data != nullptr;
+    if (slotted != arrays_.size() - released) fail("the address table holds " + std::to_string(slotted) + " arrays");
     if (noSlice_->offset != kNoOffset || noSlice_->length != 0) fail("the empty-slot marker was changed");
     return problem;
 }

@@ -2,8 +2,10 @@
 // The byte pool behind every network buffer. Slices are carved out of backing
 // arrays sized in 1024-byte granules, found by best fit over all free slices,
 // and merged with their free neighbours in the same array when they come back.
-// Backing arrays are never released, so steady traffic of recurring sizes
-// allocates nothing.
+// Arrays are kept for reuse, so steady traffic of recurring sizes allocates
+// nothing; only when the pool's free space is above its high-water mark does
+// an array whose last slice comes back go back to the system, so a flood
+// that once made the pool large does not leave it large.
 //
 // Every free slice is a node record that is at once its array's free-list
 // link and a node of the length index, so Get and Return never allocate. The
@@ -25,6 +27,10 @@
 // is a spin lock: the sections are a few dozen instructions (an allocation
 // only when a new array or record block is needed) and run no user code, so
 // one atomic exchange to enter beats a sleeping mutex.
+//
+// Arrays of 256 KiB and more are mapped straight from the kernel, so that
+// giving one back really returns its pages: the C++ heap would keep a freed
+// block of that size resident for its own later use.
 //
 // Checked builds (debug or sanitizer) also remember every slice handed out
 // and fail loudly on a double return or a return of a slice never handed
@@ -51,6 +57,8 @@ class BytesAllocator {
 public:
     static constexpr std::int32_t AllocateMultiplier = 1024;
     static constexpr std::int64_t kDefaultMaxChunkLength = std::int64_t{64} << 20;
+    // Free space the pool keeps for reuse before it gives arrays back.
+    static constexpr std::int64_t kDefaultHighWaterBytes = std::int64_t{16} << 20;
 
     explicit BytesAllocator(std::int64_t maxChunkLength = kDefaultMaxChunkLength);
     ~BytesAllocator();
@@ -62,7 +70,8 @@ public:
     static BytesAllocator& Shared();
     static ByteChunk Get(std::int64_t len) { return Shared().GetChunk(len); }
     static void Return(ByteChunk& chunk) { Shared().ReturnChunk(chunk); }
-    // Sum of the sizes of all backing arrays ever made; never decreases.
+    // Sum of the sizes of all backing arrays ever made; never decreases (so
+    // it also counts arrays given back since; HeldBytes is what is held now).
     static std::int64_t AllocBytesNum() { return Shared().AllocatedBytes(); }
 
     // A chunk of exactly `len` bytes (not cleared). Throws std::length_error
@@ -79,6 +88,14 @@ public:
     void ReturnChunk(ByteChunk& chunk);
 
     std::int64_t AllocatedBytes() const { return allocBytes_.load(std::memory_order_relaxed); }
+    // Sizes of the arrays held now, and how much of them is free.
+    std::int64_t HeldBytes() const { return heldBytes_.load(std::memory_order_relaxed); }
+    std::int64_t FreeBytes() const;
+    // When a return leaves more than this free and the returned slice's array
+    // is then wholly free, that array goes back to the system. Once every
+    // chunk is back, at most this much stays held.
+    std::int64_t HighWaterBytes() const { return highWater_.load(std::memory_order_relaxed); }
+    void SetHighWaterBytes(std::int64_t bytes) { highWater_.store(bytes, std::memory_order_relaxed); }
     std::int64_t MaxChunkLength() const { return maxChunkLength_.load(std::memory_order_relaxed); }
     void SetMaxChunkLength(std::int64_t maxLength) { maxChunkLength_.store(maxLength, std::memory_order_relaxed); }
 
@@ -89,6 +106,8 @@ public:
         std::int32_t length;
     };
     std::vector<FreeSlice> FreeSlices() const;
+    // One entry per array index; 0 for an index whose array was given back
+    // (a later array may take the index again).
     std::vector<std::int32_t> ArraySizes() const;
     static constexpr std::uint32_t kNoArray = UINT32_MAX;
     // Index of the backing array a chunk lies in, kNoArray for a chunk this
@@ -99,6 +118,7 @@ public:
 
 private:
     struct Node;
+    struct ArrayMemory;
     struct Array;
     struct NodeBlock;
     struct SmallBins;
@@ -114,6 +134,8 @@ private:
     std::uint32_t FindArray(const std::byte* data) const;
     void ReserveArraySlots(std::size_t arrays);
     void AddArraySlot(const std::byte* data, std::uint32_t index) noexcept;
+    void RemoveArraySlot(const std::byte* data) noexcept;
+    [[gnu::noinline]] void ReleaseArray(std::uint32_t index, Node* whole, ArrayMemory& out) noexcept;
     void IndexInsert(Node* node);
     void IndexErase(Node* node);
     [[gnu::noinline]] Node* TreapLowerBound(std::int32_t len) const;
@@ -127,6 +149,7 @@ private:
 
     mutable SpinLock mutex_;
     std::vector<Array> arrays_;
+    std::vector<std::uint32_t> releasedIndexes_;  // of arrays given back, for reuse; capacity kept >= arrays_'
     // Open-addressed table from a backing array's address to its index, so a
     // chunk needs to carry nothing but its slice. Kept at most a quarter full.
     std::vector<ArraySlot> slots_;
@@ -141,6 +164,9 @@ private:
     std::size_t inUse_ = 0;
     std::vector<std::unique_ptr<NodeBlock>> blocks_;
     std::atomic<std::int64_t> allocBytes_{0};
+    std::atomic<std::int64_t> heldBytes_{0};
+    std::int64_t freeBytes_ = 0;  // under the lock
+    std::atomic<std::int64_t> highWater_{kDefaultHighWaterBytes};
     std::atomic<std::int64_t> maxChunkLength_;
 #if CELLARS_BYTES_CHECKED
     std::unordered_map<std::uint64_t, std::int32_t> handedOut_;  // (array, offset) -> length

@@ -131,8 +131,29 @@ void ChannelSocket::CloseNow() {
     }
 }
 
-void ChannelSocket::StartReceive() {
+void ChannelSocket::StartReceive(std::int64_t backlogLimit) {
+    backlogLimit_.store(backlogLimit, std::memory_order_relaxed);
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Receive(); });
+}
+
+// I/O thread, after posting a block: true when the chain must pause. The
+// pause is announced before the backlog is looked at again, and Drained
+// looks at the pause after lowering the backlog, so one of the two sides
+// always sees the other and the chain cannot stall.
+bool ChannelSocket::BacklogFull() {
+    const std::int64_t limit = backlogLimit_.load(std::memory_order_relaxed);
+    if (backlog_.load() <= limit) return false;
+    paused_.store(true);
+    if (backlog_.load() > limit) return true;
+    return !paused_.exchange(false);  // drained meanwhile: go on, unless Drained already re-armed
+}
+
+void ChannelSocket::Drained(std::int64_t bytes) {
+    if (bytes <= 0) return;
+    const std::int64_t left = backlog_.fetch_sub(bytes) - bytes;
+    if (left <= backlogLimit_.load(std::memory_order_relaxed) && paused_.load() && paused_.exchange(false)) {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Receive(); });
+    }
 }
 
 void ChannelSocket::Receive() {
@@ -157,7 +178,10 @@ void ChannelSocket::Receive() {
             r->DataLength = static_cast<std::int32_t>(n);
             r->DataType = T::RECEIVE_DATA;
             r->ConnectSocket = self->serial_;
+            // Counted before it is posted, so the channel never drains more than was added.
+            self->backlog_.fetch_add(static_cast<std::int64_t>(n));
             self->queues_->Post(std::move(r));
+            if (self->BacklogFull()) return;  // the frame loop is behind: stop reading until it drains
             self->Receive();  // the buffer is free again
             return;
         }

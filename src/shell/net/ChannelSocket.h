@@ -50,8 +50,18 @@ public:
     // closed at once and the watch ends without reporting.
     void Cancel();
 
-    // Main thread: start the receive chain (each completion re-arms it).
-    void StartReceive();
+    // Main thread: start the receive chain. Each completion re-arms it while
+    // no more than `backlogLimit` received bytes wait for the channel; past
+    // that the chain pauses until Drained brings the backlog back under it.
+    void StartReceive(std::int64_t backlogLimit);
+    // Main thread: the channel has delivered (or buffered as a partial
+    // frame) `bytes` of received blocks; resumes a paused chain once the
+    // backlog is under the limit again.
+    void Drained(std::int64_t bytes);
+    // Bytes of received blocks posted and not yet drained. Between two calls
+    // of Drained it only grows.
+    std::int64_t Backlog() const { return backlog_.load(std::memory_order_relaxed); }
+    void SetBacklogLimit(std::int64_t bytes) { backlogLimit_.store(bytes, std::memory_order_relaxed); }
     // Main thread: write the batch's buffers; one SEND_DATA reports the
     // bytes written once they are all out or the kernel took less than it
     // was offered, so the rest continues on a later tick.
@@ -69,6 +79,7 @@ private:
     enum Outcome : int { kPending, kConnected, kTimedOut, kCancelled };
     bool Settle(Outcome to);  // pending -> to; false when already settled
     void Receive();
+    bool BacklogFull();
     void Send(std::shared_ptr<SendBatch> batch, std::size_t next, std::int64_t written);
     void CloseNow();
 
@@ -77,6 +88,13 @@ private:
     const std::uint64_t serial_;
     int descriptor_ = -1;  // set by Open, read-only afterwards
     std::array<std::byte, kReceiveBlock> recvBuff_{};  // _recvBuffThread
+
+    // Receive back-pressure: the I/O thread adds what it posts, the main
+    // thread takes off what it drained. Whichever side clears `paused_`
+    // re-arms the chain, so it is re-armed exactly once.
+    std::atomic<std::int64_t> backlog_{0};
+    std::atomic<std::int64_t> backlogLimit_{0};
+    std::atomic<bool> paused_{false};
 
     std::mutex mutex_;
     std::condition_variable_any settled_;

@@ -99,6 +99,7 @@ void AddNetBinders(bindings::BinderRegistry& reg) {
             .Property("host", &TcpChannel::host)
             .Property("IsConnected", &TcpChannel::IsConnected)
             .Property("MaxFrameSize", &TcpChannel::MaxFrameSize, &TcpChannel::SetMaxFrameSize)
+            .Property("ReceiveBacklogBytes", &TcpChannel::ReceiveBacklogBytes, &TcpChannel::SetReceiveBacklogBytes)
             .Property("OnConnectFinish", &TcpChannel::OnConnectFinish)
             .Property("OnDisconnect", &TcpChannel::OnDisconnect)
             .Property("OnChannelError", &TcpChannel::OnChannelError)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "shell/jobs/BytesAllocator.h"
 
 NetworkManager::~NetworkManager() { CloseAll(); }
 
@@ -18,8 +20,17 @@ std::shared_ptr<TcpChannel> NetworkManager::CreateChannel(const std::string& hos
     if (auto found = Find(tag); found != tcpChannels.end()) return *found;
     auto channel = std::make_shared<TcpChannel>(host, port, tag);
     if (engine::Environment::HasCurrent()) {
-        channel->SetMaxFrameSize(engine::Environment::Current().GetSettings().GetInt(
-            kMaxFrameSetting, TcpStreamCoDec::kDefaultMaxFrameSize));
+        const auto& settings = engine::Environment::Current().GetSettings();
+        channel->SetMaxFrameSize(settings.GetInt(kMaxFrameSetting, TcpStreamCoDec::kDefaultMaxFrameSize));
+        std::int64_t backlog = settings.GetInt(kReceiveBacklogSetting, TcpChannel::kDefaultReceiveBacklogBytes);
+        if (backlog < 0) {
+            engine::Log::Warning(std::string(kReceiveBacklogSetting) + ": " + std::to_string(backlog) +
+                                 " is negative; using " + std::to_string(TcpChannel::kDefaultReceiveBacklogBytes));
+            backlog = TcpChannel::kDefaultReceiveBacklogBytes;
+        }
+        channel->SetReceiveBacklogBytes(backlog);
+        BytesAllocator::Shared().SetHighWaterBytes(
+            settings.GetInt(kPoolHighWaterSetting, BytesAllocator::kDefaultHighWaterBytes));
     }
     tcpChannels.push_back(channel);
     return channel;

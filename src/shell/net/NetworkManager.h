@@ -15,6 +15,11 @@ class NetworkManager : public Manager {
 public:
     // Product setting: the longest frame length a server may announce.
     static constexpr const char* kMaxFrameSetting = "net_max_frame_size";
+    // Product setting: received bytes a channel lets wait undelivered before
+    // it stops reading.
+    static constexpr const char* kReceiveBacklogSetting = "net_receive_backlog_bytes";
+    // Product setting: free bytes the byte pool keeps before it gives arrays back.
+    static constexpr const char* kPoolHighWaterSetting = "byte_pool_high_water_bytes";
 
     std::string_view TypeName() const override { return "NetworkManager"; }
     ~NetworkManager() override;
@@ -24,7 +29,8 @@ public:
     void OnDestroy() override { CloseAll(); }
 
     // The first channel with the tag, unchanged; else a new STOPPED one
-    // (with the maximum frame size of the current settings).
+    // (with the frame size and backlog limits of the current settings, which
+    // also set the byte pool's high-water mark).
     std::shared_ptr<TcpChannel> CreateChannel(const std::string& host, std::int32_t port, const std::string& tag);
     // Null when no channel has the tag.
     std::shared_ptr<TcpChannel> GetChannel(const std::string& tag) const;

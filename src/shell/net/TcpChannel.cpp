@@ -2,7 +2,9 @@
 
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -81,6 +83,14 @@ void TcpChannel::Send(std::int32_t UserID, std::int32_t MsgID, std::int32_t Room
 
 std::size_t TcpChannel::FramesInFlight() const { return batch_ ? batch_->frames.size() : 0; }
 
+std::int64_t TcpChannel::ReceiveBacklog() const { return _socket ? _socket->Backlog() : 0; }
+
+void TcpChannel::SetReceiveBacklogBytes(std::int64_t bytes) {
+    if (bytes < 0) throw std::invalid_argument("ReceiveBacklogBytes: " + std::to_string(bytes) + " is negative");
+    receiveBacklogBytes_ = bytes;
+    if (_socket) _socket->SetBacklogLimit(bytes);
+}
+
 void TcpChannel::Tick(float /*deltaTime*/) {
     // Only the records already posted: a server that keeps sending cannot
     // hold the main thread in here.
@@ -95,11 +105,18 @@ void TcpChannel::Tick(float /*deltaTime*/) {
     if (_state == ConnectionState::CONNECTED) {  // a failed send may have closed it
         if (!_receivingOp) {
             _receivingOp = true;
-            _socket->StartReceive();
+            _socket->StartReceive(receiveBacklogBytes_);
         }
     }
 
     Deliver();
+    // Only now, with their frames delivered, do the blocks stop counting
+    // against the backlog; a callback that closed the channel dropped them.
+    if (_socket && takenIn_ > 0) {
+        // The backlog only grows between two drains, so this is its high point.
+        receiveBacklogPeak_ = std::max(receiveBacklogPeak_, _socket->Backlog());
+        _socket->Drained(std::exchange(takenIn_, 0));
+    }
 }
 
 void TcpChannel::Deliver() {
@@ -165,6 +182,7 @@ void TcpChannel::Handle(SocketCommand& r) {
                 return;
             }
             r.Data.Reset();
+            takenIn_ += r.DataLength;
             if (!ok) FailConnection("Tcp Protocol Error: " + _streamCoDec->Error());
             return;
         }
@@ -273,6 +291,7 @@ void TcpChannel::Close() {
     _currentSendPos = 0;
     _sendingOp = false;
     _receivingOp = false;
+    takenIn_ = 0;
     Log::Info("Socket Shutdown");
     if (_attempt) _attempt->Cancel();
     if (watch_.joinable()) watch_.request_stop();

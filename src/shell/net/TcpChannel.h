@@ -9,6 +9,12 @@
 // Tick hands every queued frame to one gathered send, so neither direction
 // is limited to one block or one frame per frame. There is still at most one
 // send and one receive outstanding, and frames leave in queue order.
+//
+// Back-pressure: the receive chain pauses while more than
+// ReceiveBacklogBytes() of received blocks wait for a Tick to deliver them,
+// and resumes once a Tick has. A server that sends faster than the frame loop
+// takes it in fills the kernel's socket buffers and is slowed by TCP, instead
+// of filling this process's memory.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,6 +46,9 @@ struct SendBatch;
 class TcpChannel {
 public:
     static constexpr std::int32_t ConnectTimeout = 5;  // seconds
+    // Well above what a 60 fps loop needs to take in 10 MiB in half a second
+    // (about 350 KiB a frame), so a burst is not slowed by the pause.
+    static constexpr std::int64_t kDefaultReceiveBacklogBytes = std::int64_t{4} << 20;
 
     using OnRevDataDelegate =
         std::function<void(const FrameHeader& header, std::string_view sessionID, std::span<const std::byte> data)>;
@@ -85,9 +94,20 @@ public:
     void SetMaxFrameSize(std::int64_t bytes) { maxFrameSize_ = bytes; }
     std::int64_t MaxFrameSize() const { return maxFrameSize_; }
 
+    // Received bytes allowed to wait undelivered before reading pauses; at
+    // most one more read (ChannelSocket::kReceiveBlock) lands on top. Applies
+    // at once, also to a connected channel. Throws std::invalid_argument for
+    // a negative value.
+    void SetReceiveBacklogBytes(std::int64_t bytes);
+    std::int64_t ReceiveBacklogBytes() const { return receiveBacklogBytes_; }
+
     // Inspection for tests and diagnostics.
     std::size_t QueuedFrames() const { return _sendQueue ? _sendQueue->size() : 0; }
     std::size_t FramesInFlight() const;
+    // Received bytes waiting for a Tick to deliver them (0 when not connected),
+    // and the most there ever were on this channel.
+    std::int64_t ReceiveBacklog() const;
+    std::int64_t ReceiveBacklogPeak() const { return receiveBacklogPeak_; }
 
     std::string tag;
     std::int32_t port;
@@ -119,6 +139,9 @@ private:
     std::vector<std::byte> _recvMsgContent;
     ConnectionState _state = ConnectionState::STOPPED;
     std::int64_t maxFrameSize_ = TcpStreamCoDec::kDefaultMaxFrameSize;
+    std::int64_t receiveBacklogBytes_ = kDefaultReceiveBacklogBytes;
+    std::int64_t takenIn_ = 0;  // bytes of blocks decoded since the socket was last told
+    std::int64_t receiveBacklogPeak_ = 0;
     std::uint64_t nextSerial_ = 1;
     std::jthread watch_;  // the current attempt's time-out watch
 };

@@ -148,6 +148,62 @@ TEST(BytesAllocatorTest, EveryArrayIsFoundAgainAsTheirNumberGrows) {
     EXPECT_EQ(pool.ArrayOf(outside), BytesAllocator::kNoArray);
 }
 
+TEST(BytesAllocatorTest, AWhollyFreeArrayGoesBackOnlyWhileFreeSpaceIsAboveTheHighWaterMark) {
+    BytesAllocator pool;
+    pool.SetHighWaterBytes(2048);
+    ByteChunk a = pool.GetChunk(1024);  // array 0, full
+    ByteChunk b = pool.GetChunk(2048);  // array 1, full
+    ByteChunk c = pool.GetChunk(100);   // array 2
+    ByteChunk d = pool.GetChunk(100);   // array 2, behind c
+    ASSERT_EQ(pool.ArraySizes(), (std::vector<std::int32_t>{1024, 2048, 1024}));
+    EXPECT_EQ(pool.HeldBytes(), 4096);
+
+    pool.ReturnChunk(a);  // free 1024 + 824: at or below the mark, kept
+    EXPECT_EQ(pool.HeldBytes(), 4096);
+    pool.ReturnChunk(c);  // free above the mark, but array 2 still holds d
+    EXPECT_EQ(pool.FreeBytes(), 1024 + 924);
+    pool.ReturnChunk(b);  // free 3996 > 2048 and array 1 is wholly free: given back
+    EXPECT_EQ(pool.ArraySizes(), (std::vector<std::int32_t>{1024, 0, 1024}));
+    EXPECT_EQ(pool.HeldBytes(), 2048);
+    EXPECT_EQ(pool.FreeBytes(), 1948);
+    EXPECT_EQ(pool.AllocatedBytes(), 4096) << "AllocBytesNum counts every array ever made";
+    ASSERT_EQ(pool.CheckInvariants(), "");
+
+    pool.ReturnChunk(d);  // free 2048: not above the mark, array 2 kept
+    EXPECT_EQ(pool.HeldBytes(), 2048);
+    EXPECT_TRUE(SameSlices(pool.FreeSlices(), {{0, 0, 1024}, {2, 0, 1024}}));
+
+    ByteChunk e = pool.GetChunk(3000);  // no fit: a new array takes the free index
+    EXPECT_EQ(pool.ArrayOf(e), 1u);
+    EXPECT_EQ(pool.ArraySizes(), (std::vector<std::int32_t>{1024, 3072, 1024}));
+    EXPECT_EQ(pool.AllocatedBytes(), 4096 + 3072);
+    std::memset(e.Data(), 7, 3000);
+    pool.ReturnChunk(e);  // free 5120 > 2048: goes back at once
+    EXPECT_EQ(pool.HeldBytes(), 2048);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+
+// Arrays given back leave holes in the address table; the arrays behind
+// them in a probe run must still be found, and indexes are reused.
+TEST(BytesAllocatorTest, ArraysGivenBackLeaveEveryOtherArrayFindable) {
+    BytesAllocator pool;
+    pool.SetHighWaterBytes(0);
+    std::vector<ByteChunk> whole;
+    for (int i = 0; i < 300; ++i) whole.push_back(pool.GetChunk(1024));
+    for (std::size_t i = 1; i < whole.size(); i += 2) pool.ReturnChunk(whole[i]);
+    EXPECT_EQ(pool.HeldBytes(), 150 * 1024);
+    ASSERT_EQ(pool.CheckInvariants(), "");  // checks that every held array is found by its address
+    for (std::size_t i = 0; i < whole.size(); i += 2) EXPECT_EQ(pool.ArrayOf(whole[i]), i);
+    std::vector<ByteChunk> again;
+    for (int i = 0; i < 150; ++i) again.push_back(pool.GetChunk(1024));
+    EXPECT_EQ(pool.ArraySizes().size(), 300u) << "freed indexes are taken before new ones";
+    for (std::size_t i = 0; i < whole.size(); i += 2) pool.ReturnChunk(whole[i]);
+    for (ByteChunk& c : again) pool.ReturnChunk(c);
+    EXPECT_EQ(pool.HeldBytes(), 0);
+    EXPECT_EQ(pool.FreeBytes(), 0);
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+
 TEST(BytesAllocatorTest, ForeignOrMangledChunksAreRefusedAndLeaveThePoolUnchanged) {
     BytesAllocator pool;
     ByteChunk mine = pool.GetChunk(10);
@@ -257,8 +313,9 @@ TEST(BytesAllocatorTest, SharedPoolDisposeGivesTheChunkBack) {
 // Random gets and returns; after every step the pool's own invariants hold,
 // free and used slices tile every array, no two live chunks share a byte, and
 // AllocBytesNum only grows.
-TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
+void RunRandomSequence(std::int64_t highWater) {
     BytesAllocator pool;
+    pool.SetHighWaterBytes(highWater);
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<int> sizeKind(0, 9);
     struct Live {
@@ -273,7 +330,10 @@ TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
         const bool get = live.empty() || (live.size() < 200 && rng() % 100 < 55);
         if (get) {
             const int kind = sizeKind(rng);
-            const std::int64_t len = kind < 6 ? 1 + rng() % 200 : kind < 9 ? 38 + rng() % 4000 : 1000 + rng() % 9000;
+            const std::int64_t len = kind < 6   ? 1 + rng() % 200
+                                     : kind < 9 ? 38 + rng() % 4000
+                                     : rng() % 8 != 0 ? 1000 + rng() % 9000
+                                                      : 256000 + rng() % 100000;
             Live l{pool.GetChunk(len), std::byte{nextMark++}};
             ASSERT_EQ(l.chunk.length, len);
             std::memset(l.chunk.Data(), static_cast<int>(l.mark), static_cast<std::size_t>(len));
@@ -307,6 +367,21 @@ TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
     }
     for (Live& l : live) pool.ReturnChunk(l.chunk);
     for (const Slice& s : pool.FreeSlices()) EXPECT_EQ(s.length, pool.ArraySizes()[s.array]);
+    EXPECT_EQ(pool.FreeBytes(), pool.HeldBytes());
+    if (highWater < BytesAllocator::kDefaultHighWaterBytes) {
+        EXPECT_LE(pool.HeldBytes(), highWater) << "more than the mark stays held once everything is back";
+        EXPECT_LT(pool.HeldBytes(), pool.AllocatedBytes());
+    }
+    EXPECT_EQ(pool.CheckInvariants(), "");
+}
+
+// With the default mark nothing goes back; with a low one arrays (mapped
+// large ones too) keep leaving and coming back.
+TEST(BytesAllocatorTest, RandomisedSequenceKeepsEveryInvariant) {
+    for (const std::int64_t highWater : {BytesAllocator::kDefaultHighWaterBytes, std::int64_t{8192}}) {
+        SCOPED_TRACE(highWater);
+        RunRandomSequence(highWater);
+    }
 }
 
 TEST(BytesAllocatorTest, ConcurrentGetAndReturnFromSeveralThreads) {

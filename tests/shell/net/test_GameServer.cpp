@@ -10,7 +10,7 @@
 TEST(GameServerOptionsTest, ParsesFlagsAndNamesWhatIsWrong) {
     auto parsed = GameServerOptions::Parse({"--host", "::1", "--port", "9100", "--transform", "upper", "--push-interval",
                                             "5", "--push-size", "10", "--burst", "2048", "--close-after", "3",
-                                            "--refuse", "--no-echo", "--read-delay", "7"});
+                                            "--refuse", "--no-echo", "--read-delay", "7", "--flood"});
     ASSERT_TRUE(std::holds_alternative<GameServerOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& o = std::get<GameServerOptions>(parsed);
     EXPECT_EQ(o.host, "::1");
@@ -23,6 +23,7 @@ TEST(GameServerOptionsTest, ParsesFlagsAndNamesWhatIsWrong) {
     EXPECT_TRUE(o.refuse);
     EXPECT_FALSE(o.echo);
     EXPECT_EQ(o.readDelayMs, 7);
+    EXPECT_TRUE(o.flood);
 
     struct Case {
         std::vector<std::string> args;

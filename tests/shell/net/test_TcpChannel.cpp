@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <asio/ip/tcp.hpp>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -10,6 +15,7 @@
 
 #include "GameServer.h"
 #include "shell/jobs/BytesAllocator.h"
+#include "shell/net/ChannelSocket.h"
 #include "shell/net/TcpChannel.h"
 #include "testkit/LogCapture.h"
 
@@ -373,4 +379,93 @@ TEST_F(ChannelTest, AnAttemptThatTimedOutIsClosedAndNeverConnects) {
     EXPECT_EQ(connects, std::vector<bool>{false});
     EXPECT_EQ(channel->State(), ConnectionState::CONNECTING);
     EXPECT_EQ(log.Count(engine::LogType::Info, "socket connect finsh"), 0);
+}
+
+namespace {
+
+std::int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+// A server that sends frames of the largest size the channel accepts, nonstop,
+// while the frame loop runs at 20 fps: reading pauses at the backlog limit,
+// memory stays bounded, every frame still arrives in order once the loop
+// catches up, and afterwards the pool gives its arrays back.
+TEST_F(ChannelTest, AFloodingServerIsHeldAtTheReceiveBacklogLimit) {
+    constexpr std::int64_t kFrame = 256 << 10;  // bytes after the length field
+    constexpr std::int64_t kBacklog = 1 << 20;
+    constexpr std::int64_t kHighWater = 1 << 20;  // below what the flood makes the pool hold
+    constexpr std::int64_t kRead = ChannelSocket::kReceiveBlock;
+    BytesAllocator& pool = BytesAllocator::Shared();
+    struct RestoreMark {
+        BytesAllocator& pool;
+        std::int64_t was;
+        ~RestoreMark() { pool.SetHighWaterBytes(was); }
+    } restore{pool, pool.HighWaterBytes()};
+    pool.SetHighWaterBytes(kHighWater);
+    const std::int64_t heldBefore = pool.HeldBytes();
+    const std::int64_t inUseBefore = heldBefore - pool.FreeBytes();
+    const std::int64_t releasedBefore = pool.AllocatedBytes() - pool.HeldBytes();
+
+    GameServerOptions o;
+    o.echo = false;
+    o.flood = true;
+    o.pushSize = static_cast<std::uint32_t>(kFrame - 34 - 4);  // session id "push"
+    StartServer(o);
+    MakeChannel();
+    channel->SetMaxFrameSize(kFrame);
+    channel->SetReceiveBacklogBytes(kBacklog);
+    std::int32_t next = 1;
+    bool intact = true;
+    channel->OnRevData = [&](const FrameHeader& h, std::string_view, std::span<const std::byte> d) {
+        // Pushed content byte i is (i + push number - 1) & 0xFF.
+        const auto first = static_cast<std::byte>(h.MsgID - 1);
+        const auto last = static_cast<std::byte>(static_cast<std::size_t>(h.MsgID - 1) + d.size() - 1);
+        if (h.MsgID != next || d.size() != o.pushSize || d.front() != first || d.back() != last) intact = false;
+        ++next;
+    };
+    const std::int64_t residentBefore = ResidentBytes();
+    ConnectAndWait();
+
+    std::int64_t heldPeak = 0, residentPeak = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        std::this_thread::sleep_for(50ms);
+        heldPeak = std::max(heldPeak, pool.HeldBytes());  // the blocks read meanwhile
+        channel->Tick(0.05f);
+        heldPeak = std::max(heldPeak, pool.HeldBytes());
+        residentPeak = std::max(residentPeak, ResidentBytes());
+    }
+    ASSERT_TRUE(channel->IsConnected());
+    EXPECT_GT(channel->ReceiveBacklogPeak(), kBacklog) << "the server never got ahead of the loop";
+    EXPECT_LE(channel->ReceiveBacklogPeak(), kBacklog + kRead);
+    // On top of what the pool held before, the channel holds at most: the
+    // backlog's blocks in chunks of up to twice their size, the frames cut
+    // from them in one tick, the split buffer (up to twice a frame), plus what
+    // the pool keeps free.
+    const std::int64_t heldBound =
+        heldBefore + 2 * (kBacklog + kRead) + (kBacklog + kRead + kFrame) + 3 * kFrame + kHighWater;
+    EXPECT_LE(heldPeak, heldBound);
+    // Coarse: unchecked, it grew by about 1 GB/s; here the server's own
+    // buffers and, in sanitizer builds, the quarantine of freed memory
+    // (256 MiB) come on top of what the channel holds.
+    EXPECT_LT(residentPeak - residentBefore, std::int64_t{512} << 20);
+
+    server->Stop();
+    ASSERT_TRUE(TickUntil([&] { return disconnects == 1; }, 20s));
+    EXPECT_TRUE(intact) << "frame " << next << " came out of order or damaged";
+    EXPECT_GE(next - 1, server->FramesPushed()) << "frames the server wrote whole were lost";
+    EXPECT_GT(server->FramesPushed(), 60) << "hardly any flood";
+
+    EXPECT_EQ(pool.HeldBytes() - pool.FreeBytes(), inUseBefore) << "the channel still holds chunks";
+    EXPECT_LE(pool.HeldBytes(), inUseBefore + kHighWater);
+    EXPECT_GT(pool.AllocatedBytes() - pool.HeldBytes(), releasedBefore) << "no array went back";
+    EXPECT_EQ(pool.CheckInvariants(), "");
+    std::printf("flood: %d frames, backlog peak %lld, pool peak %lld (bound %lld), RSS +%lld MiB\n", next - 1,
+                static_cast<long long>(channel->ReceiveBacklogPeak()), static_cast<long long>(heldPeak),
+                static_cast<long long>(heldBound), static_cast<long long>((residentPeak - residentBefore) >> 20));
 }
