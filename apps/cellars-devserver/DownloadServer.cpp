@@ -205,11 +205,12 @@ const char* Reason(int status) {
     }
 }
 
-std::string Head(int status, std::uint64_t contentLength, std::string_view contentType, bool keepAlive,
+// No length: the body is chunked or ends when the connection closes.
+std::string Head(int status, std::optional<std::uint64_t> contentLength, std::string_view contentType, bool keepAlive,
                  const std::vector<std::string>& extra = {}) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
     head += "Server: cellars-devserver\r\n";
-    head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
+    if (contentLength) head += "Content-Length: " + std::to_string(*contentLength) + "\r\n";
     if (!contentType.empty()) head += "Content-Type: " + std::string(contentType) + "\r\n";
     for (const auto& line : extra) head += line + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
@@ -232,7 +233,8 @@ std::string ReadWhole(const fs::path& path, bool& ok) {
 const char* DownloadServerOptions::Usage() {
     return "usage: cellars-devserver download --root DIR --versions FILE.json [--port N] [--host ADDR]\n"
            "         [--version-delay MS] [--delay MS] [--stall-after N] [--drop-after N]\n"
-           "         [--status CODE] [--ignore-range] [--wrong-length] [--fault-count K]\n";
+           "         [--status CODE] [--ignore-range] [--wrong-length] [--overlong N] [--endless]\n"
+           "         [--chunked] [--fault-count K]\n";
 }
 
 std::variant<DownloadServerOptions, std::string> DownloadServerOptions::Parse(const std::vector<std::string>& args) {
@@ -283,6 +285,12 @@ std::variant<DownloadServerOptions, std::string> DownloadServerOptions::Parse(co
             o.ignoreRange = true;
         } else if (flag == "--wrong-length") {
             o.wrongLength = true;
+        } else if (flag == "--overlong") {
+            error = take(UINT64_MAX, [&](std::uint64_t n) { o.overlong = n; });
+        } else if (flag == "--endless") {
+            o.endless = true;
+        } else if (flag == "--chunked") {
+            o.chunked = true;
         } else {
             return "unknown option '" + flag + "'";
         }
@@ -291,6 +299,7 @@ std::variant<DownloadServerOptions, std::string> DownloadServerOptions::Parse(co
     if (!haveRoot) return std::string("--root DIR is required");
     if (!haveVersions) return std::string("--versions FILE.json is required");
     if (o.stallAfter && o.dropAfter) return std::string("--stall-after and --drop-after exclude each other");
+    if (o.overlong && o.endless) return std::string("--overlong and --endless exclude each other");
     return o;
 }
 
@@ -372,6 +381,15 @@ struct DownloadServer::Impl {
         co_await asio::async_write(c->socket, asio::buffer(bytes.data(), bytes.size()),
                                    asio::redirect_error(asio::use_awaitable, ec));
         co_return !ec;
+    }
+
+    // One piece of a body, framed as a chunk when the body is chunked.
+    asio::awaitable<bool> Piece(const ConnectionPtr& c, std::string_view bytes, bool chunked) {
+        if (!chunked) co_return co_await Send(c, bytes);
+        std::ostringstream size;
+        size << std::hex << bytes.size() << "\r\n";
+        const std::string framed = size.str() + std::string(bytes) + "\r\n";
+        co_return co_await Send(c, framed);
     }
 
     asio::awaitable<bool> SendEmpty(const ConnectionPtr& c, int status, bool keepAlive) {
@@ -490,12 +508,26 @@ struct DownloadServer::Impl {
         // What the faults make of the answer.
         std::uint64_t announced = length;
         std::uint64_t toSend = length;
-        bool stall = false, close = false;
+        std::uint64_t noise = 0;  // bytes after the file
+        bool stall = false, close = false, endless = false, chunked = false;
         std::string fault;
         if (faulted && options.wrongLength) {
             announced = length + kWrongLengthExtra;
             close = true;
             fault = " (fault: wrong length " + std::to_string(announced) + ")";
+        }
+        if (faulted && options.overlong) {
+            noise = *options.overlong;
+            announced = length + noise;
+            fault += " (fault: " + std::to_string(noise) + " bytes too many)";
+        }
+        if (faulted && options.endless) {
+            endless = close = true;
+            fault += " (fault: endless body)";
+        }
+        if (faulted && options.chunked) {
+            chunked = true;
+            fault += " (fault: chunked)";
         }
         if (faulted && options.dropAfter) {
             toSend = std::min(toSend, *options.dropAfter);
@@ -510,7 +542,11 @@ struct DownloadServer::Impl {
         if (faulted && options.ignoreRange && req.Header("range")) fault += " (fault: range ignored)";
         Log(line + " -> " + std::to_string(status) + fault);
 
-        const std::string answer = Head(status, announced, "application/octet-stream", keepAlive && !close && !stall, extra);
+        if (chunked) extra.push_back("Transfer-Encoding: chunked");
+        const std::optional<std::uint64_t> lengthHeader =
+            chunked || endless ? std::nullopt : std::optional<std::uint64_t>(announced);
+        const std::string answer =
+            Head(status, lengthHeader, "application/octet-stream", keepAlive && !close && !stall, extra);
         if (!co_await Send(c, answer)) co_return false;
         if (head) co_return !close && !stall;
 
@@ -520,9 +556,17 @@ struct DownloadServer::Impl {
             const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(toSend, chunk.size()));
             in.read(chunk.data(), want);
             if (in.gcount() != want) co_return false;  // the file shrank under us
-            if (!co_await Send(c, std::string_view(chunk.data(), static_cast<std::size_t>(want)))) co_return false;
+            if (!co_await Piece(c, std::string_view(chunk.data(), static_cast<std::size_t>(want)), chunked)) co_return false;
             toSend -= static_cast<std::uint64_t>(want);
         }
+        // Noise after the file, until the count is sent or, when endless, the client goes.
+        std::fill(chunk.begin(), chunk.end(), '#');
+        while (endless || noise > 0) {
+            const auto want = endless ? chunk.size() : static_cast<std::size_t>(std::min<std::uint64_t>(noise, chunk.size()));
+            if (!co_await Piece(c, std::string_view(chunk.data(), want), chunked)) co_return false;
+            if (!endless) noise -= want;
+        }
+        if (chunked && !stall && !close && !co_await Send(c, "0\r\n\r\n")) co_return false;
         if (stall) {
             // Silent until the client gives up or the server stops.
             std::error_code waitError;

@@ -4,7 +4,8 @@
 // from a folder with byte-range resume. Faults can be injected into the
 // patch-file answers so that the client's retry and resume paths can be
 // exercised: a delay, a stall or a dropped connection after N body bytes, an
-// error status, an ignored Range header, a Content-Length larger than the body.
+// error status, an ignored Range header, a Content-Length larger than the body,
+// a body longer than the file (by N bytes, or endless), a chunked body.
 //
 // Runs on its own thread; Start() returns once it listens, so tests can run
 // it in-process on port 0 and read Port().
@@ -34,6 +35,9 @@ struct DownloadServerOptions {
     int status = 0;                           // answer this error code instead of the file
     bool ignoreRange = false;                 // answer 200 with the whole body
     bool wrongLength = false;                 // announce more bytes than sent, then close
+    std::optional<std::uint64_t> overlong;    // send N bytes of noise after the file (announced)
+    bool endless = false;                     // noise after the file until the client goes (no length)
+    bool chunked = false;                     // Transfer-Encoding: chunked instead of Content-Length
     std::optional<std::uint64_t> faultCount;  // fault only the first K patch requests
 
     // One line per request; stdout when empty. Called on the server thread.

@@ -19,6 +19,7 @@
 #include "DownloadServer.h"
 #include "PackComponents.h"
 #include "Packer.h"
+#include "PatchBuilder.h"
 #include "engine/core/ComponentRegistry.h"
 #include "shell/update/MD5Helper.h"
 #include "testkit/LogCapture.h"
@@ -71,8 +72,10 @@ public:
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
-    // Adds a package to the server's folder and returns its list entry.
+    // Adds a package to the server's folder (sub-folders made as needed) and
+    // returns its list entry.
     nlohmann::json Publish(const std::string& file, const std::string& bytes) const {
+        fs::create_directories((Files() / file).parent_path());
         std::ofstream(Files() / file, std::ios::binary) << bytes;
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         std::string md5 = MD5Helper::ComputeMD5(data);
@@ -89,6 +92,30 @@ public:
                                   {"current", {{"resversion", version}}},
                                   {"resources", list}};
         std::ofstream(VersionsFile()) << info.dump(1);
+    }
+
+    // What `cellars-pack patch` makes from this chain's package to one that
+    // also holds `files` (paths below raw/) and res/version.txt "2": the zip's
+    // bytes and its entry names in archive order. Not published.
+    struct PackedPatch {
+        std::string bytes;
+        std::vector<std::string> entries;
+    };
+    PackedPatch PackPatch(const std::vector<Entry>& files) const {
+        work_.Write("v2/raw/res/version.txt", "2");
+        for (const auto& f : files) work_.Write("v2/raw/" + f.name, f.content);
+        engine::ComponentRegistry registry;
+        PackComponents::Register(registry);
+        const fs::path base = fs::path(CELLARS_SOURCE_DIR) / "content/base";
+        const Packer::Result packed = Packer({base, work_ / "local", work_ / "v2"}, work_ / "package2", registry).Build();
+        EXPECT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors.front());
+        PatchOptions options;
+        options.oldPackage = PackageDir();
+        options.newPackage = work_ / "package2";
+        options.outDir = work_ / "patches";
+        const PatchBuilder::Result patch = PatchBuilder(options).Build();
+        EXPECT_TRUE(patch.ok) << (patch.errors.empty() ? "" : patch.errors.front());
+        return {testkit::ReadFile(patch.zipPath), patch.entries};
     }
 
     std::vector<std::string> ServerLog() const {
@@ -110,6 +137,8 @@ public:
     fs::path PartialFile(const std::string& file, int version) const {
         return DataDir() / (file + std::to_string(version));
     }
+    // Where an apply in progress keeps its journal and staged files.
+    fs::path ApplyFolder() const { return DataDir() / "patch-apply"; }
     std::string Downloaded(const std::string& rel) const { return testkit::ReadFile(DataDir() / "data" / rel); }
     bool HasDownloaded(const std::string& rel) const { return fs::exists(DataDir() / "data" / rel); }
 

@@ -3,7 +3,15 @@
 // start and the Main.lua of the downloaded copy, against the dev download
 // server with faults. The loading screen is read through the player's own
 // screen report ("[loading] ...", "[dialog] ...").
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -81,6 +89,33 @@ void ExpectAnsweredThenCurrent(const Chain& chain, const PlayerRun& run, const s
                             "[loading] " + chain.T(720052), MainLine(2)});
     EXPECT_EQ(chain.Requests("1to2.zip").size(), requests);
     EXPECT_EQ(chain.Downloaded("res/version.txt"), "2");
+}
+
+// Stops a run `frames` frames after its first dialog, so a failure that
+// repeated by itself would show a second one.
+std::function<bool(const testkit::LogCapture&)> FramesAfterFirstDialog(int frames) {
+    auto left = std::make_shared<int>(frames);
+    return [left](const testkit::LogCapture& log) { return log.Contains("[dialog] ") && --*left < 0; };
+}
+
+int Count(const PlayerRun& run, const std::string& text) {
+    int n = 0;
+    for (const auto& line : run.log)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// `zip` with one more entry at its end.
+std::string WithEntryAppended(const std::string& zip, const fs::path& scratch, const Entry& entry) {
+    std::ofstream(scratch, std::ios::binary) << zip;
+    int code = 0;
+    zip_t* archive = zip_open(scratch.c_str(), 0, &code);
+    EXPECT_NE(archive, nullptr);
+    if (!archive) return zip;
+    zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+    EXPECT_GE(zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+    EXPECT_EQ(zip_close(archive), 0);
+    return testkit::ReadFile(scratch);
 }
 
 // The list announces a package as large as the carrier-data consent
@@ -219,6 +254,186 @@ TEST(UpdateChain, BrokenPackagesShowTheirDialogAndLeaveTheVersionAlone) {
         EXPECT_FALSE(fs::exists(chain.PartialFile("1to2.zip", 2)));
         EXPECT_FALSE(fs::exists(chain.DataDir() / "escape.txt"));
         EXPECT_FALSE(chain.HasDownloaded("res/version.txt"));
+    }
+}
+
+TEST(UpdateChain, PackedPatchWithARefusedLaterEntryLeavesVersionAndTreeOldUntilAGoodOneComes) {
+    Chain chain;
+    const auto patch = chain.PackPatch({MainScript(2), {"res/zz/after.txt", "after the version file"}});
+    ASSERT_NE(std::find(patch.entries.begin(), patch.entries.end(), "res/version.txt"), patch.entries.end());
+    // A careless author's extra entry, refused after the version file was unpacked.
+    const std::string bad = WithEntryAppended(patch.bytes, chain.DataDir().parent_path() / "bad.zip",
+                                              {"../escape.txt", "outside"});
+    chain.Announce(2, {chain.Publish("1to2.zip", bad)});
+    const auto expectOld = [&] {
+        EXPECT_FALSE(chain.HasDownloaded("res/version.txt"));
+        EXPECT_FALSE(chain.HasDownloaded(MainScript(2).name));
+        EXPECT_FALSE(chain.HasDownloaded("res/zz/after.txt"));
+        EXPECT_FALSE(fs::exists(chain.DataDir() / "escape.txt"));
+        EXPECT_FALSE(fs::exists(chain.ApplyFolder()));
+    };
+    for (int start = 0; start < 2; ++start) {  // the next start finds the same old state
+        SCOPED_TRACE(start);
+        const PlayerRun run = RunPlayer(chain, {}, FramesAfterFirstDialog(0));
+        ExpectInOrder(run.log, {"[dialog] " + chain.T(760000) + ": " + chain.T(720055) +
+                                "1to2.zip, UnzipError: refused entry '../escape.txt'"});
+        EXPECT_FALSE(Has(run, MainLine(2)));
+        expectOld();
+    }
+    chain.Announce(2, {chain.Publish("1to2.zip", patch.bytes)});
+    const PlayerRun run = RunPlayer(chain);
+    EXPECT_TRUE(run.quit);
+    ExpectInOrder(run.log, {chain.Status(720056, "100.00"), MainLine(2)});
+    EXPECT_EQ(chain.Downloaded("res/version.txt"), "2");
+    EXPECT_EQ(chain.Downloaded("res/zz/after.txt"), "after the version file");
+    EXPECT_FALSE(fs::exists(chain.PartialFile("1to2.zip", 2)));
+}
+
+TEST(UpdateChain, CommitInterruptedByAKillIsFinishedBeforeTheVersionCheck) {
+    Chain chain;
+    chain.Announce(2, {chain.Publish("1to2.zip", MakeZip({MainScript(2), {"res/a.txt", "new"}}))});
+    // What a kill between two renames leaves: one file moved, the rest and
+    // the version file still staged, the journal committing, the package kept.
+    const fs::path staged = chain.ApplyFolder() / "staged";
+    fs::create_directories(staged / "lua64");
+    fs::create_directories(staged / "res");
+    fs::create_directories(chain.DataDir() / "data/res");
+    std::ofstream(chain.DataDir() / "data/res/a.txt") << "new";
+    std::ofstream(staged / MainScript(2).name) << MainScript(2).content;
+    std::ofstream(staged / "res/version.txt") << "2";
+    std::ofstream(chain.ApplyFolder() / "journal.json")
+        << R"({"package": "1to2.zip2", "version": 2, "state": "committing"})";
+    std::ofstream(chain.PartialFile("1to2.zip", 2)) << "the package";
+    const PlayerRun run = RunPlayer(chain);
+    EXPECT_TRUE(run.quit);
+    ExpectInOrder(run.log, {"finishing the interrupted apply of 1to2.zip2", "localVerTxt 2", MainLine(2)});
+    EXPECT_EQ(chain.Server().PatchRequests(), 0u);
+    EXPECT_EQ(chain.Downloaded("res/version.txt"), "2");
+    EXPECT_EQ(chain.Downloaded(MainScript(2).name), MainScript(2).content);
+    EXPECT_FALSE(fs::exists(chain.ApplyFolder()));
+    EXPECT_FALSE(fs::exists(chain.PartialFile("1to2.zip", 2)));
+}
+
+TEST(UpdateChain, HostileFileNamesTouchNothingOutsideTheDataFolderAndFailOnce) {
+    Chain chain;
+    // The names would put the package file on these; a digest mismatch would delete it.
+    const fs::path outside = chain.DataDir().parent_path() / "canary2";
+    const fs::path absolute = chain.DataDir().parent_path() / "abs" / "canary2";
+    const std::string absoluteName = (chain.DataDir().parent_path() / "abs" / "canary").string();
+    struct Case {
+        std::string name;
+        std::string served;  // where the name leads on the server, which serves the package there
+    };
+    const Case cases[] = {{"../canary", "canary"},
+                          {absoluteName, absoluteName.substr(1)},
+                          {"", "1to2.zip"},
+                          {"sub/../../canary", "canary"},
+                          {"..\\canary", "1to2.zip"}};
+    for (const auto& [name, served] : cases) {
+        SCOPED_TRACE(name);
+        fs::create_directories(absolute.parent_path());
+        std::ofstream(outside) << "keep";
+        std::ofstream(absolute) << "keep";
+        auto entry = chain.Publish(served, MakeZip({MainScript(2)}));
+        entry["file"] = name;
+        entry["md5"] = std::string(32, '0');
+        chain.Announce(2, {entry});
+        const std::uint64_t before = chain.Server().PatchRequests();
+        const PlayerRun run = RunPlayer(chain, {}, FramesAfterFirstDialog(120));
+        EXPECT_EQ(Count(run, "[dialog] "), 1);
+        EXPECT_TRUE(Has(run, chain.Dialog(chain.T(720053), false)));
+        EXPECT_TRUE(Has(run, "package name \"" + name + "\" refused"));
+        EXPECT_EQ(chain.Server().PatchRequests(), before);
+        EXPECT_EQ(testkit::ReadFile(outside), "keep");
+        EXPECT_EQ(testkit::ReadFile(absolute), "keep");
+    }
+}
+
+TEST(UpdateChain, SubFolderNameIsFetchedFromThatFolderIntoAPlainLocalFile) {
+    Chain chain;
+    chain.Announce(2, {chain.Publish("patches/1to2.zip", MakeZip({MainScript(2)}))});
+    const PlayerRun run = RunPlayer(chain);
+    EXPECT_TRUE(run.quit);
+    ExpectInOrder(run.log, {"Download Update Package to " + chain.PartialFile("1to2.zip", 2).string(), MainLine(2)});
+    EXPECT_EQ(chain.Requests("patches/1to2.zip").size(), 1u);
+    EXPECT_EQ(chain.Downloaded("res/version.txt"), "2");
+    EXPECT_FALSE(fs::exists(chain.DataDir() / "patches"));
+}
+
+TEST(UpdateChain, BodyRunningPastTheListedSizeIsAFailedDownload) {
+    DownloadServerOptions faults;
+    faults.endless = true;
+    faults.chunked = true;
+    faults.faultCount = 1;
+    Chain chain(faults);
+    const std::string zip = MakeZip({MainScript(2), {"res/big.bin", Noise(100000)}});
+    chain.Announce(2, {chain.Publish("1to2.zip", zip)});
+    const PlayerRun run = RunPlayer(chain);
+    EXPECT_TRUE(run.quit);
+    ExpectInOrder(run.log, {"the body runs past " + std::to_string(zip.size()) + " bytes",
+                            "!!!Download Update Package Network Error", "[loading] " + chain.T(720052), MainLine(2)});
+    EXPECT_EQ(chain.Requests("1to2.zip").size(), 2u);
+    EXPECT_EQ(chain.Requests("1to2.zip")[1].find("range="), std::string::npos);  // the bytes were dropped
+    EXPECT_FALSE(Has(run, "[dialog]"));
+}
+
+// Makes `folder` refuse new files, for root too (which ignores the mode);
+// undone when it goes.
+class Unwritable {
+public:
+    explicit Unwritable(fs::path folder) : folder_(std::move(folder)) {
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+        if (::geteuid() == 0) SetImmutable(true);
+        const fs::path probe = folder_ / ".probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            fs::remove(probe);
+        } else {
+            reason_ = std::strerror(errno);
+        }
+    }
+    ~Unwritable() {
+        if (::geteuid() == 0) SetImmutable(false);
+        fs::permissions(folder_, fs::perms::owner_all);
+    }
+    // The system's reason for refusing a new file; "" when it did not.
+    const std::string& Reason() const { return reason_; }
+
+private:
+    void SetImmutable(bool on) const {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    fs::path folder_;
+    std::string reason_;
+};
+
+TEST(UpdateChain, UnwritableDataFolderNamesThePathAndTheSystemErrorAndFailsOnce) {
+    for (const bool contentFolderExists : {false, true}) {
+        SCOPED_TRACE(contentFolderExists ? "data/ exists" : "data/ missing");
+        Chain chain;
+        chain.Announce(2, {chain.Publish("1to2.zip", MakeZip({MainScript(2)}))});
+        fs::create_directories(contentFolderExists ? chain.DataDir() / "data" : chain.DataDir());
+        // What cannot be written: the content folder when it is missing, else the package file.
+        const fs::path named = contentFolderExists ? chain.PartialFile("1to2.zip", 2) : chain.DataDir() / "data";
+        PlayerRun run;
+        {
+            Unwritable lock(chain.DataDir());
+            if (lock.Reason().empty()) GTEST_SKIP() << "cannot make a folder unwritable here";
+            run = RunPlayer(chain, {}, FramesAfterFirstDialog(120));
+            EXPECT_TRUE(Has(run, named.string() + (contentFolderExists ? " for writing: " : ": ") + lock.Reason()));
+        }
+        EXPECT_EQ(Count(run, "[dialog] "), 1);
+        EXPECT_TRUE(Has(run, chain.Dialog(chain.T(720053), false)));
+        EXPECT_FALSE(Has(run, chain.T(720054)));  // not "damaged"
+        EXPECT_EQ(chain.Server().PatchRequests(), 0u);
     }
 }
 

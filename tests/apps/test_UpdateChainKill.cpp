@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -132,31 +133,42 @@ TEST(UpdateChainKill, KilledMidDownloadResumesAndEndsCurrent) {
     EXPECT_FALSE(fs::exists(partial));
 }
 
-TEST(UpdateChainKill, KilledMidUnzipUnpacksAgainAndEndsCurrent) {
-    // Enough entries that unpacking takes a while; the last one shows whether it finished.
-    std::vector<Entry> entries{MainScript(2)};
-    for (int i = 0; i < 4000; ++i) entries.push_back({"res/many/" + std::to_string(i) + ".txt", std::to_string(i * 7)});
-    entries.push_back({"res/zz_last.txt", "last"});
+TEST(UpdateChainKill, KilledMidUnzipLeavesTheOldTreeAndTheNextStartUnpacksAgain) {
+    // A patch made by the packer: its entries are sorted, so the version file
+    // comes before the many files that make unpacking take a while.
+    std::vector<Entry> files{MainScript(2)};
+    for (int i = 0; i < 4000; ++i) files.push_back({"res/zz/" + std::to_string(i) + ".txt", std::to_string(i * 7)});
     Chain chain;
-    chain.Announce(2, {chain.Publish("1to2.zip", MakeZip(entries))});
+    const auto patch = chain.PackPatch(files);
+    const auto version = std::find(patch.entries.begin(), patch.entries.end(), "res/version.txt");
+    ASSERT_NE(version, patch.entries.end());
+    ASSERT_LT(version - patch.entries.begin(), static_cast<std::ptrdiff_t>(patch.entries.size()) - 100);
+    chain.Announce(2, {chain.Publish("1to2.zip", patch.bytes)});
+    const fs::path staged = chain.ApplyFolder() / "staged";
     const fs::path output = chain.DataDir().parent_path() / "player.log";
     {
         ChildPlayer first(chain.PlayerArgs(), output);
         ASSERT_TRUE(first.Started());
-        ASSERT_TRUE(Poll([&] { return chain.HasDownloaded("res/many/0.txt"); }, 20s)) << testkit::ReadFile(output);
+        ASSERT_TRUE(Poll([&] { return fs::exists(staged / "res/zz/0.txt"); }, 20s)) << testkit::ReadFile(output);
         first.Kill();
     }
-    ASSERT_FALSE(chain.HasDownloaded("res/zz_last.txt")) << "the unpacking ended before the kill";
+    ASSERT_NE(testkit::ReadFile(chain.ApplyFolder() / "journal.json").find("\"unpacking\""), std::string::npos)
+        << "the unpacking ended before the kill";
+    // The version file was unpacked before the kill, but only into the staging folder.
     EXPECT_FALSE(chain.HasDownloaded("res/version.txt"));
+    EXPECT_FALSE(chain.HasDownloaded(MainScript(2).name));
+    EXPECT_FALSE(chain.HasDownloaded("res/zz/0.txt"));
     EXPECT_TRUE(fs::exists(chain.PartialFile("1to2.zip", 2)));
 
     ChildPlayer second(chain.PlayerArgs(), output);
     ASSERT_EQ(second.WaitForExit(20s), 0) << testkit::ReadFile(output);
-    ExpectInOrder(Lines(output), {chain.Status(720056, "100.00"), MainLine(2)});
+    ExpectInOrder(Lines(output), {"dropping the interrupted unpack of 1to2.zip2", chain.Status(720056, "100.00"),
+                                  MainLine(2)});
     EXPECT_EQ(chain.Requests("1to2.zip").size(), 1u);  // the complete file is only verified again
-    for (const auto& e : entries) EXPECT_EQ(chain.Downloaded(e.name), e.content) << e.name;
+    for (const auto& f : files) EXPECT_EQ(chain.Downloaded(f.name), f.content) << f.name;
     EXPECT_EQ(chain.Downloaded("res/version.txt"), "2");
     EXPECT_FALSE(fs::exists(chain.PartialFile("1to2.zip", 2)));
+    EXPECT_FALSE(fs::exists(chain.ApplyFolder()));
 }
 
 }  // namespace

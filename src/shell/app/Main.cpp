@@ -23,6 +23,7 @@ void Main::OnCreate() { Instance = engine::Ref<Main>(this); }
 void Main::OnStart() { StartRoutine(Start()); }
 
 void Main::CheckNeedDeleteRes() {
+    BootServices::FinishInterruptedPatch();
     if (DataFileExists(FileMissingMarker)) BootServices::ClearDownloadedData();
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -53,7 +54,12 @@ DownloadHandlerFileRange::DownloadHandlerFileRange(fs::path path, const std::sha
       Request(request),
       onProgress(std::move(progressDelegate)),
       clock_(clock ? std::move(clock) : Clock(&EngineTime)) {
+    errno = 0;
     FileStream.open(Path, std::ios::binary | std::ios::app);
+    if (!FileStream.is_open()) {
+        openError_ = errno != 0 ? std::strerror(errno) : "unknown error";
+        engine::Log::Error("cannot open " + Path.string() + " for writing: " + openError_);
+    }
     std::error_code ec;
     const auto size = fs::file_size(Path, ec);
     LocalFileSize = ec ? 0 : static_cast<std::int64_t>(size);
@@ -81,6 +87,21 @@ void DownloadHandlerFileRange::Restart(const std::string& reason) {
     CurFileSize = 0;
 }
 
+void DownloadHandlerFileRange::DropOverLimit(const std::string& reason) {
+    engine::Log::Error(Path.string() + ": " + reason + ", more than the " + std::to_string(MaxFileSize) +
+                       " bytes listed; the transfer is stopped and its bytes dropped");
+    exceeded_ = true;
+    refuse_ = true;
+    const bool wasOpen = FileStream.is_open();
+    FileStream.close();
+    std::error_code ec;
+    fs::resize_file(Path, static_cast<std::uintmax_t>(LocalFileSize), ec);
+    if (ec) engine::Log::Error("cannot cut " + Path.string() + " back to " + std::to_string(LocalFileSize) +
+                               " bytes: " + ec.message());
+    if (wasOpen) FileStream.open(Path, std::ios::binary | std::ios::app);
+    CurFileSize = LocalFileSize;
+}
+
 void DownloadHandlerFileRange::ReceiveContentLength(std::uint64_t contentLength) {
     std::int64_t length = static_cast<std::int64_t>(contentLength);
     if (auto header = ResponseHeader("Content-Length")) {
@@ -104,6 +125,9 @@ void DownloadHandlerFileRange::ReceiveContentLength(std::uint64_t contentLength)
         }
     }
     TotalFileSize = LocalFileSize + length;
+    if (MaxFileSize > 0 && code < 400 && !refuse_ && TotalFileSize > MaxFileSize)
+        DropOverLimit("the response announces " + std::to_string(length) + " bytes after " +
+                      std::to_string(LocalFileSize));
     LastTime = clock_();
     LastDataSize = static_cast<double>(CurFileSize);
     if (StartDownloadEvent) StartDownloadEvent();
@@ -111,12 +135,19 @@ void DownloadHandlerFileRange::ReceiveContentLength(std::uint64_t contentLength)
 
 bool DownloadHandlerFileRange::ReceiveData(std::span<const std::uint8_t> data) {
     if (data.empty() || ResponseCode() > 400 || refuse_) return false;
+    if (MaxFileSize > 0 && CurFileSize + static_cast<std::int64_t>(data.size()) > MaxFileSize) {
+        DropOverLimit("the body runs past " + std::to_string(MaxFileSize) + " bytes");
+        return false;
+    }
     if (FileStream.is_open()) {
         FileStream.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
     if (!FileStream.is_open() || !FileStream) {
-        const std::string message = "cannot write " + Path.string() + ": " + std::strerror(errno);
+        const std::string message =
+            "cannot write " + Path.string() + ": " + (FileStream.is_open() ? std::strerror(errno) : openError_);
         FileStream.clear();
+        if (!writeErrorLogged_) engine::Log::Error(message);  // once: the event carries every chunk's
+        writeErrorLogged_ = true;
         if (auto* events = AppFacade::eventManager()) events->DispatchEvent(std::string(WRITE_FILE_ERROR), message);
     }
     CurFileSize += static_cast<std::int64_t>(data.size());

@@ -7,6 +7,11 @@
 // range than asked for; the bytes are then not appended to the partial file:
 // a whole body restarts the file from zero, a wrong range empties it and
 // stops the transfer, so the next attempt fetches the whole file.
+//
+// With MaxFileSize set, the file never grows past it: a response announcing
+// more, or a body (chunked or not) that runs past it, stops the transfer, and
+// the bytes of that response are dropped again, so the file is as it was
+// before the request.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +50,8 @@ public:
     float DownloadSpeed = 0;
     ProgressDelegate onProgress;
     bool isDisposed = false;
+    // The most the file may hold, in bytes; 0 for no limit.
+    std::int64_t MaxFileSize = 0;
 
     // Kilobytes per second, truncated to two decimals.
     float Speed() const;
@@ -52,6 +59,10 @@ public:
     float DownloadProgress() const { return GetProgress(); }
     float GetProgress() const;
     bool FileOpen() const { return FileStream.is_open(); }
+    // The system's reason when the file could not be opened; "" otherwise.
+    const std::string& OpenError() const { return openError_; }
+    // The response was stopped for running past MaxFileSize.
+    bool ExceededMaxFileSize() const { return exceeded_; }
 
     // The body is only on disk.
     std::optional<std::string> GetData() const { return std::nullopt; }
@@ -69,8 +80,12 @@ private:
     long ResponseCode() const;
     std::optional<std::string> ResponseHeader(const char* name) const;
     void Restart(const std::string& reason);
+    void DropOverLimit(const std::string& reason);
 
     std::ofstream FileStream;
     Clock clock_;
-    bool refuse_ = false;  // the answer cannot be appended (wrong range)
+    bool refuse_ = false;  // the answer cannot be appended (wrong range, too long)
+    bool exceeded_ = false;
+    bool writeErrorLogged_ = false;
+    std::string openError_;
 };

@@ -1,6 +1,8 @@
 #include "shell/update/VersionManager.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +19,13 @@
 #include "shell/app/AppFacade.h"
 #include "shell/app/EventManager.h"
 #include "shell/jobs/ThreadJob.h"
+#include "shell/jobs/ThreadManager.h"
 #include "shell/resources/LoadManager.h"
 #include "shell/update/Analytics.h"
 #include "shell/update/DownloadHandlerFileRange.h"
 #include "shell/update/LuaUnzipHelper.h"
 #include "shell/update/MD5Helper.h"
+#include "shell/update/PatchTransaction.h"
 #include "shell/update/VersionInfo.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +83,20 @@ std::string JoinUrl(std::string base, const std::string& name) {
     std::string_view rest = name;
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     return base + std::string(rest);
+}
+
+// -1 when there is no such file.
+std::int64_t FileLength(const std::string& path) {
+    std::error_code ec;
+    const auto length = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(length);
+}
+
+// The package digest as the list gives it: lower-case hexadecimal.
+std::string MD5HelperLower(std::istream& in) {
+    std::string digest = MD5Helper::ComputeMD5(in);
+    for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return digest;
 }
 
 engine::World& WorldOf(const VersionManager& m) {
@@ -199,9 +217,29 @@ engine::Routine<std::optional<bool>> VersionManager::NeedUpdateClient() {
 // --------------------------------------------------------------- patch step
 
 std::string VersionManager::PackageSavePath(const std::string& packageName) {
-    return (fs::path(LoadManager::Application_persistentDataPath()) /
-            (packageName + std::to_string(VersionInfo::onlinePatchVer)))
+    const std::size_t slash = packageName.rfind('/');
+    const std::string name = slash == std::string::npos ? packageName : packageName.substr(slash + 1);
+    return (fs::path(LoadManager::Application_persistentDataPath()) / (name + std::to_string(VersionInfo::onlinePatchVer)))
         .string();
+}
+
+std::string VersionManager::PackageNameProblem(std::string_view packageName) {
+    if (packageName.empty()) return "the name is empty";
+    if (packageName.front() == '/') return "it is an absolute path";
+    for (const char c : packageName) {
+        if (c == '\\') return "it holds a backslash";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "it holds a control character";
+    }
+    std::size_t start = 0;
+    while (start <= packageName.size()) {
+        std::size_t end = packageName.find('/', start);
+        if (end == std::string_view::npos) end = packageName.size();
+        const std::string_view step = packageName.substr(start, end - start);
+        if (step.empty()) return "it has an empty path step";
+        if (step == "." || step == "..") return "it has a \"" + std::string(step) + "\" step";
+        start = end + 1;
+    }
+    return {};
 }
 
 engine::Routine<bool> VersionManager::StartUpdateVersion() {
@@ -213,6 +251,13 @@ engine::Routine<bool> VersionManager::StartUpdateVersion() {
 
 engine::Routine<bool> VersionManager::UpdateVersion() {
     curDownLoadSize = 0;
+    // An apply this run could not finish (boot does the same for a killed one).
+    if (!PatchTransaction::Recover()) {
+        const std::string text = "an interrupted patch apply cannot be finished (see the log)";
+        Log::Error("Unzip Error: " + text);
+        Dispatch(Message::UnzipFailed, {std::any(std::string(PatchTransaction::kFolderName)), std::any(text)});
+        co_return false;
+    }
     nlohmann::json info;
     try {
         info = nlohmann::json::parse(VersionInfo::onlineVersionInfo.value_or("{}"));
@@ -283,9 +328,13 @@ engine::Routine<bool> VersionManager::UpdateVersion() {
     std::error_code ec;
     fs::create_directories(versionFile.parent_path(), ec);
     // Atomic, so a crash cannot leave an empty version file behind.
-    if (!engine::AtomicFile::Write(versionFile, std::to_string(VersionInfo::onlinePatchVer)))
-        Log::Error("cannot record patch version " + std::to_string(VersionInfo::onlinePatchVer) + " in " +
-                   versionFile.string() + "; the next start applies the packages again");
+    const std::string version = std::to_string(VersionInfo::onlinePatchVer);
+    std::string error = ec ? "cannot create its folder: " + ec.message() : std::string();
+    if (ec || !engine::AtomicFile::Write(versionFile,
+                                         std::span(reinterpret_cast<const std::uint8_t*>(version.data()), version.size()),
+                                         error))
+        Log::Error("cannot record patch version " + version + " in " + versionFile.string() + ": " + error +
+                   "; the next start applies the packages again");
     co_return true;
 }
 
@@ -304,12 +353,29 @@ void VersionManager::CheckCanDownload() {
 }
 
 engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std::int64_t size, std::string md5Value) {
+    // A list entry that cannot name a package, or gives no size to bound the
+    // download by, fails once, before anything is touched.
+    if (const std::string problem = PackageNameProblem(packageName); !problem.empty()) {
+        Log::Error("package name \"" + packageName + "\" refused: " + problem + "; nothing is downloaded");
+        Dispatch(Message::DownloadFailed, {std::any(packageName)});
+        co_return false;
+    }
+    if (size <= 0) {
+        Log::Error("package " + packageName + " refused: its listed size " + std::to_string(size) +
+                   " is not a positive byte count; nothing is downloaded");
+        Dispatch(Message::DownloadFailed, {std::any(packageName)});
+        co_return false;
+    }
     std::error_code ec;
     fs::create_directories(LoadManager::dataPath(), ec);
+    if (ec) {
+        Log::Error("cannot create the data folder " + LoadManager::dataPath() + ": " + ec.message());
+        Dispatch(Message::DownloadFailed, {std::any(packageName)});
+        co_return false;
+    }
     const std::string savePath = PackageSavePath(packageName);
 
-    const bool complete = fs::exists(savePath, ec) && static_cast<std::int64_t>(fs::file_size(savePath, ec)) >= size && !ec;
-    if (!complete) {
+    if (FileLength(savePath) < size) {
         int stallSeconds = kDefaultStallTimeout;
         if (engine::Environment::HasCurrent())
             stallSeconds = static_cast<int>(
@@ -327,6 +393,15 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
                 savePath, request, [size](float progress, float speed) {
                     Dispatch(Message::Download, {std::any(progress), std::any(speed), std::any(size)});
                 });
+            if (!handler->FileOpen()) {
+                // The handler logged the path and the reason; retrying in two
+                // seconds would only fail the same way.
+                Dispatch(Message::DownloadFailed, {std::any(packageName)});
+                co_return false;
+            }
+            // Never more than the list says: an endless or over-long body is
+            // a failed download, not a full disk.
+            handler->MaxFileSize = size;
             request->SetDownloadHandler(handler);
             std::weak_ptr<HttpRequest> weak = request;
             OnPause = [weak] {
@@ -366,20 +441,47 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
         }
     }
 
-    // Verify.
+    // Verify, on a worker: a package can be large.
+    ThreadManager& threads = ThreadManager::RequireRegistered("UpdatePackage");
     auto stream = std::make_shared<std::ifstream>(savePath, std::ios::binary);
-    std::string computed = MD5Helper::ComputeMD5(*stream);
-    for (char& c : computed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!stream->is_open()) {
+        const std::string text = "cannot read " + savePath + ": " + std::strerror(errno);
+        Log::Error("Unzip Error: " + text);
+        Dispatch(Message::UnzipFailed, {std::any(packageName), std::any(text)});
+        co_return false;
+    }
+    auto digest = threads.SetJob([stream] { return MD5HelperLower(*stream); });
+    co_await digest;
+    const auto computedPtr = digest->ResultAs<std::string>();
+    const std::string computed = computedPtr ? *computedPtr : std::string();
     bool ok = false;
     if (computed != md5Value) {
         Log::Error("MD5 Not Equal");
         Dispatch(Message::ZipError, {std::any(packageName), std::any(md5Value), std::any(computed)});
     } else {
+        // Unpacked into a staging folder and moved into the data folder only
+        // when every entry is in, so a kill or a refused entry never leaves
+        // a half-applied tree for the next start (see PatchTransaction).
+        LuaUnzipHelper::LogRemainFiles(LoadManager::dataPath());
+        auto transaction = std::make_shared<PatchTransaction>(
+            PatchTransaction::ForDataFolder(fs::path(savePath).filename().string()));
         auto* events = AppFacade::eventManager();
-        auto job = LuaUnzipHelper::StartUnzipJob(stream, LoadManager::dataPath(), [events](float progress) {
-            if (events)
-                events->DispatchEvent(std::string(UI_ON_VERSIONUPDATE_MESSAGE),
-                                      std::any(MessageStruct(Message::Unzip, {std::any(progress)})));
+        auto job = threads.SetJob([stream, transaction, version = VersionInfo::onlinePatchVer,
+                                   sink = LuaUnzipHelper::EventManagerSink(), events] {
+            transaction->Begin(version);
+            try {
+                LuaUnzipHelper::StartUnzipJobSync(*stream, transaction->StagedPath(), [events](float progress) {
+                    if (events)
+                        events->DispatchEvent(std::string(UI_ON_VERSIONUPDATE_MESSAGE),
+                                              std::any(MessageStruct(Message::Unzip, {std::any(progress)})));
+                }, sink);
+            } catch (...) {
+                stream->close();
+                transaction->Discard();
+                throw;
+            }
+            stream->close();
+            transaction->Commit();
         });
         co_await job;
         if (job->Error()) {
@@ -405,7 +507,9 @@ void VersionManager::ClearDownLoadData() {
             if (fs::is_directory(fs::symlink_status(path))) {
                 std::string name = path.filename().string();
                 for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (path.string().find("assetbundle") != std::string::npos || name == "data") fs::remove_all(path);
+                if (path.string().find("assetbundle") != std::string::npos || name == "data" ||
+                    path.filename() == PatchTransaction::kFolderName)
+                    fs::remove_all(path);
             } else if (path.filename() != engine::Preferences::FileName) {
                 // Stored preferences live beside the downloads on a desktop,
                 // not on a phone; they are not downloaded content.

@@ -96,9 +96,16 @@ public:
     // the application to quit and throws again.
     static void ClearDownLoadData();
 
-    // Where a package is saved: the writable data folder, its name followed
-    // by the target patch version.
+    // Where a package is saved: the writable data folder, the last step of
+    // its name followed by the target patch version. Only for names that
+    // PackageNameProblem accepts.
     static std::string PackageSavePath(const std::string& packageName);
+    // Why a list entry's "file" cannot name a package ("" when it can): it
+    // must be a relative path of plain steps (no "..", ".", empty step,
+    // backslash or control character). Steps before the last one are folders
+    // on the server only; the local file is always directly in the writable
+    // data folder.
+    static std::string PackageNameProblem(std::string_view packageName);
 
     static void Dispatch(Message e, std::vector<std::any> param = {});
 

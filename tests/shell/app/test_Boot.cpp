@@ -86,3 +86,22 @@ TEST_F(Boot, DamagedDataMarkerClearsDownloadsBeforeAnyManagerExists) {
     EXPECT_FALSE(std::filesystem::exists(dataDir.Path() / "resource_31.zip"));
 }
 }  // namespace
+
+namespace {
+// A commit a kill cut short that cannot be finished would leave a mixed tree:
+// the downloaded data goes instead, back to the packaged content.
+TEST_F(Boot, UnfinishableInterruptedPatchClearsDownloadsBeforeAnyManagerExists) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dataDir.Path() / "patch-apply/staged/res");
+    fs::create_directories(dataDir.Path() / "data/res/b.txt");  // a folder where a staged file goes
+    std::ofstream(dataDir.Path() / "data/res/a.txt") << "moved before the kill";
+    std::ofstream(dataDir.Path() / "patch-apply/staged/res/b.txt") << "b";
+    std::ofstream(dataDir.Path() / "patch-apply/journal.json")
+        << R"({"package": "1to2.zip2", "version": 2, "state": "committing"})";
+    Start("available");
+    RunFrames(2);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "cannot finish applying 1to2.zip2"), 1);
+    EXPECT_FALSE(fs::exists(dataDir.Path() / "data"));
+    EXPECT_FALSE(fs::exists(dataDir.Path() / "patch-apply"));
+}
+}  // namespace

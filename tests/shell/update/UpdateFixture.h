@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,14 +105,17 @@ protected:
                                              .dump();
     }
 
+    // `afterFrame` is called after every frame.
     template <class T>
-    T RunRoutine(engine::Routine<T> routine, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    T RunRoutine(engine::Routine<T> routine, std::chrono::seconds limit = std::chrono::seconds(60),
+                 const std::function<void()>& afterFrame = {}) {
         auto* host = Facade::GetManager<VersionManager>(ManagerName::Version);
         auto result = std::make_shared<std::optional<T>>();
         host->StartRoutine(Capture(std::move(routine), result));
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!result->has_value() && std::chrono::steady_clock::now() < end) {
             world.Step();
+            if (afterFrame) afterFrame();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_TRUE(result->has_value()) << "the routine did not finish";

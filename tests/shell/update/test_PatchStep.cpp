@@ -1,4 +1,8 @@
 #include "UpdateFixture.h"
+
+#include <atomic>
+#include <optional>
+
 #include "shell/update/Analytics.h"
 #include "testkit/LogCapture.h"
 
@@ -202,13 +206,97 @@ TEST_F(PatchStepTest, StalledTransferIsANetworkErrorAndIsRetried) {
     EXPECT_TRUE(ReadData("res/s.txt") == Big(50000));
 }
 
+TEST_F(PatchStepTest, BodyPastTheListedSizeIsOneFailedDownloadAndNeverGrowsTheFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> overlong;
+        bool endless;
+        bool chunked;
+        int failures;
+    };
+    const Case cases[] = {
+        {"announced too long", 5000, false, false, 1},
+        {"endless, until the connection closes", std::nullopt, true, false, 1},
+        {"endless, chunked", std::nullopt, true, true, 1},
+        {"too long, chunked", 5000, false, true, 1},
+        {"exact, chunked", std::nullopt, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        log.Clear();
+        DownloadServerOptions o;
+        o.overlong = c.overlong;
+        o.endless = c.endless;
+        o.chunked = c.chunked;
+        o.faultCount = 1;
+        if (server) server->Stop();
+        StartServer(o);
+        VersionInfo::localPatchVer = 1;
+        const std::string zip = MakeZip({{"res/big.bin", Big(200000)}});
+        Announce(2, {Publish("1to2.zip", zip)});
+        VersionInfo::onlinePatchVer = 2;
+        const int failuresBefore = versions->downloadRetryTime;
+        std::uintmax_t largest = 0;
+        EXPECT_TRUE(RunRoutine(versions->StartUpdateVersion(), std::chrono::seconds(60), [&] {
+            std::error_code ec;
+            largest = std::max<std::uintmax_t>(largest, fs::file_size(PartialPath("1to2.zip"), ec) * !ec);
+        }));
+        EXPECT_EQ(versions->downloadRetryTime - failuresBefore, c.failures);
+        EXPECT_LE(largest, zip.size());
+        EXPECT_EQ(log.Contains("more than the " + std::to_string(zip.size()) + " bytes listed"), c.failures == 1);
+        EXPECT_TRUE(ReadData("res/big.bin") == Big(200000));
+        std::lock_guard lock(logMutex);
+        serverLog.clear();
+    }
+}
+
+TEST_F(PatchStepTest, DigestIsComputedOnAJobTheRoutineWaitsFor) {
+    VersionInfo::localPatchVer = 1;
+    VersionInfo::onlineVersionInfo = nlohmann::json{{"host", "http://127.0.0.1:1/"}, {"current", {{"resversion", 2}}}}.dump();
+    VersionInfo::onlinePatchVer = 2;
+    const std::string zip = MakeZip({{"res/a.txt", "a"}});
+    std::ofstream(PartialPath("1to2.zip"), std::ios::binary) << zip;  // complete: only verified
+    // Every worker held, so a job cannot start until they are let go.
+    ThreadManager* threads = ThreadManager::Registered();
+    ASSERT_NE(threads, nullptr);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::shared_ptr<ThreadJob>> held;
+    for (std::size_t i = 0; i < threads->WorkerCount(); ++i)
+        held.push_back(threads->SetJob([release] {
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    bool done = false, ok = true;
+    versions->StartRoutine([](VersionManager* v, std::int64_t size, bool& flag, bool& result) -> engine::Routine<> {
+        result = co_await v->UpdatePackage("1to2.zip", size, std::string(32, '0'));
+        flag = true;
+    }(versions, static_cast<std::int64_t>(zip.size()), done, ok));
+    RunFrames(30);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Last(Message::ZipError), nullptr);  // no digest yet: it waits in the job queue
+    EXPECT_EQ(threads->JobCount(), held.size() + 1);
+    release->store(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(ok);
+    ASSERT_NE(Last(Message::ZipError), nullptr);
+    const std::vector<std::uint8_t> bytes(zip.begin(), zip.end());
+    EXPECT_EQ(std::any_cast<std::string>(Last(Message::ZipError)->param.at(2)), Lower(MD5Helper::ComputeMD5(bytes)));
+}
+
 TEST_F(PatchStepTest, ClearDownLoadDataRemovesDownloadsButKeepsOtherFoldersAndPreferences) {
     dataDir.Write("data/res/a.txt", "a");
     dataDir.Write("Data2/keep.txt", "k");
     dataDir.Write("scenes_assetbundle_cache/x", "x");
     dataDir.Write("1to2.zip2", "partial");
+    dataDir.Write("patch-apply/staged/res/a.txt", "staged");
     dataDir.Write("prefs.json", "{}");
     VersionManager::ClearDownLoadData();
+    EXPECT_FALSE(fs::exists(dataDir.Path() / "patch-apply"));
     EXPECT_FALSE(fs::exists(dataDir.Path() / "data"));
     EXPECT_FALSE(fs::exists(dataDir.Path() / "scenes_assetbundle_cache"));
     EXPECT_FALSE(fs::exists(dataDir.Path() / "1to2.zip2"));

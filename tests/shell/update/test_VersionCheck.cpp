@@ -92,4 +92,12 @@ TEST(VersionManagerNames, PatchFileNamesAndPaths) {
     EXPECT_EQ(VersionManager::GetDecivePath(), "Android/");
 }
 
+TEST(VersionManagerNames, PackageNamesMustBePlainRelativePaths) {
+    for (const char* ok : {"1to2.zip", "patches/1to2.zip", "a/b/full3.zip", "..x.zip"})
+        EXPECT_EQ(VersionManager::PackageNameProblem(ok), "") << ok;
+    for (const char* bad : {"", "/abs/1to2.zip", "../1to2.zip", "a/../../1to2.zip", "./1to2.zip", "a//1to2.zip",
+                            "patches/", "..\\1to2.zip", "1to2\n.zip", ".."})
+        EXPECT_NE(VersionManager::PackageNameProblem(bad), "") << bad;
+}
+
 }  // namespace
