@@ -15,6 +15,8 @@
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/SceneObjectBuilder.h"
+#include "engine/assets/TypedAsset.h"
+#include "shell/map/MapTypes.h"
 #include "shell/update/MD5Helper.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +40,7 @@ AssetType TypeOf(std::string_view path) {
     if (ends(".png")) return AssetType::Texture;
     if (ends(".wav")) return AssetType::AudioClip;
     if (ends(".asset")) return AssetType::Data;
+    if (ends(".tasset")) return AssetType::Typed;
     return AssetType::Text;
 }
 
@@ -223,8 +226,51 @@ std::shared_ptr<engine::Asset> Packer::ReferencedAsset(std::string_view path, As
     }
 }
 
+void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
+    using TileMapEditor::MapTypes;
+    const std::string where = asset.file.string();
+    const std::string key = AssetNames::ToLower(asset.relative);
+    std::ifstream in(asset.file);
+    auto json = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (json.is_discarded()) {
+        r.errors.push_back(where + ": not valid JSON");
+        return;
+    }
+    std::vector<std::string> faults;
+    try {
+        auto record = engine::TypedAsset::FromJson(key, json);
+        const TileMapEditor::TypeDescription* type = MapTypes::Find(record->RecordType());
+        if (!type || type->kind != TileMapEditor::TypeKind::Asset)
+            throw std::invalid_argument("$.type: \"" + record->RecordType() + "\" is not a typed asset type");
+        auto object = MapTypes::CreateAsset(type->name, key);
+        // Every reference must name a typed asset of the wanted type in some
+        // bundle; it stands in as an empty asset of that id, so the record is
+        // written back with normalised ids.
+        TileMapEditor::ResolveReference resolve = [&](const std::string& id, std::string_view wanted,
+                                                      const std::string& path) -> std::shared_ptr<engine::Asset> {
+            try {
+                auto target = std::dynamic_pointer_cast<engine::TypedAsset>(ReferencedAsset(id, AssetType::Typed, owner));
+                if (!target || target->RecordType() != wanted)
+                    throw std::invalid_argument("assets/" + id + " is a " + (target ? target->RecordType() : "?") +
+                                                ", not a " + std::string(wanted));
+            } catch (const std::invalid_argument& e) {
+                faults.push_back(path + ": " + e.what());
+                return nullptr;
+            }
+            return MapTypes::CreateAsset(wanted, AssetNames::ToLower(id));
+        };
+        type->Read(object.get(), record->Fields(), resolve, "$.fields");
+        auto idOf = [](const engine::Asset& a) { return a.Name(); };
+        canonical_[key] = engine::TypedAsset(key, type->name, type->Write(object.get(), idOf)).ToJson().dump(1);
+    } catch (const std::invalid_argument& e) {
+        faults.push_back(e.what());
+    }
+    for (auto& f : faults) r.errors.push_back(where + ": " + f);
+}
+
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
+    if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
     const std::string where = asset.file.string();
     const auto bytes = ReadBytes(asset.file);
@@ -279,7 +325,13 @@ void Packer::Write(Result& r) {
         for (auto& b : bundles_) {
             if (progress_) progress_("[" + std::to_string(++n) + "/" + std::to_string(bundles_.size()) + "] " + b.name);
             engine::BundleWriter w;
-            for (auto& a : b.assets) w.AddAsset(AssetNames::ToLower(a.relative), TypeOf(a.relative), ReadBytes(a.file));
+            for (auto& a : b.assets) {
+                const std::string key = AssetNames::ToLower(a.relative);
+                if (auto typed = canonical_.find(key); typed != canonical_.end())
+                    w.AddAsset(key, AssetType::Typed, typed->second);
+                else
+                    w.AddAsset(key, TypeOf(a.relative), ReadBytes(a.file));
+            }
             for (auto& d : b.dependencies) w.AddDependency(d);
             auto bytes = w.Serialize();
             fs::path to = staging / b.name;

@@ -10,6 +10,9 @@
 // anything is written, and every fault is reported as "file: json path: what".
 // An asset a template names (a texture by its path below assets/) must be in
 // some bundle; that bundle becomes a dependency of the template's bundle.
+// Typed assets (".tasset") are checked against their type's description and
+// written with every field, in declared order; the assets they refer to by id
+// must be packed too, and their bundles become dependencies the same way.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -58,6 +61,9 @@ private:
     // Checks a template or scene of `owner`; the assets it names must be packed,
     // and a bundle holding one becomes a dependency of `owner`.
     void CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r);
+    // A typed asset: its type and fields are checked, and every asset it
+    // refers to by id must be a packed typed asset of the wanted type.
+    void CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result& r);
     std::shared_ptr<engine::Asset> ReferencedAsset(std::string_view path, engine::AssetType type, BundlePlan& owner);
     void Write(Result& r);
 
@@ -71,5 +77,6 @@ private:
     std::map<std::string, SourceFile> assets_;  // key: lower-case path under assets/
     std::map<std::string, SourceFile> scenes_;  // key: lower-case scene file name
     std::vector<BundlePlan> bundles_;
+    std::map<std::string, std::string> canonical_;  // typed assets as written: key -> record JSON
     std::filesystem::path settings_;
 };

@@ -9,6 +9,7 @@
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
+#include "engine/assets/TypedAsset.h"
 
 namespace engine {
 
@@ -26,6 +27,7 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetType type, std::string name, st
             manifest->SetName(std::move(name));
             return manifest;
         }
+        case AssetType::Typed: return TypedAsset::Decode(std::move(name), bytes);
         case AssetType::Any: break;
     }
     throw std::invalid_argument("asset \"" + name + "\" has no concrete type");

@@ -5,7 +5,7 @@
 
 namespace engine {
 namespace {
-constexpr std::array<std::pair<AssetType, std::string_view>, 8> kNames{{
+constexpr std::array<std::pair<AssetType, std::string_view>, 9> kNames{{
     {AssetType::Any, "any"},
     {AssetType::ObjectTemplate, "template"},
     {AssetType::Texture, "texture"},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 8> kNames{{
     {AssetType::AudioClip, "audio"},
     {AssetType::Scene, "scene"},
     {AssetType::Manifest, "manifest"},
+    {AssetType::Typed, "typed"},
 }};
 }  // namespace
 

@@ -16,9 +16,10 @@ enum class AssetType : std::uint8_t {
     AudioClip = 5,       // PCM sound from a WAV file
     Scene = 6,           // a JSON list of root scene objects
     Manifest = 7,        // the bundle manifest of the "data" bundle
+    Typed = 8,           // a JSON record of a named type whose fields refer to other assets by id
 };
 
-// "template", "texture", "text", "data", "audio", "scene", "manifest", "any".
+// "template", "texture", "text", "data", "audio", "scene", "manifest", "typed", "any".
 std::string_view AssetTypeName(AssetType type);
 std::optional<AssetType> AssetTypeFromName(std::string_view name);
 // True when an asset of kind `actual` satisfies a request for `requested`.

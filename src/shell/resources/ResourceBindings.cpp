@@ -39,7 +39,8 @@ void BindEnums(lua_State* L) {
         .Value("Data", AssetType::Data)
         .Value("AudioClip", AssetType::AudioClip)
         .Value("Scene", AssetType::Scene)
-        .Value("Manifest", AssetType::Manifest);
+        .Value("Manifest", AssetType::Manifest)
+        .Value("Typed", AssetType::Typed);
 }
 
 void BindLoadManager(lua_State* L) {
