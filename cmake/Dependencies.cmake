@@ -23,6 +23,8 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # Archives (libzip) and MD5 digests (OpenSSL's crypto library).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(OpenSSL REQUIRED)
+# AMR-NB frame coding for the voice codec.
+pkg_check_modules(OPENCORE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 # Standalone asio (header only) for sockets and the dev servers.
 find_path(CELLARS_ASIO_INCLUDE asio.hpp REQUIRED)
 add_library(cellars_asio INTERFACE)
