@@ -10,6 +10,7 @@
 #include "bind/LuaRef.h"
 #include "bind/Out.h"
 #include "shell/diag/FPSCalculator.h"
+#include "shell/platform/CrashLogger.h"
 #include "shell/platform/FacebookManager.h"
 #include "shell/platform/FcmManager.h"
 #include "shell/platform/LocalNotificationService.h"
@@ -91,6 +92,28 @@ bindings::LuaRef SharedArray(lua_State* L, std::shared_ptr<std::vector<T>> buffe
     return ref;
 }
 
+void BindCrashReports(lua_State* L) {
+    // Static fields as properties; scripts set who and where the player is.
+    auto text = [](std::string* field) {
+        return std::pair([field] { return *field; }, [field](std::string v) { *field = std::move(v); });
+    };
+    auto [getBundle, setBundle] = text(&CrashLogger::sBundleID);
+    auto [getUser, setUser] = text(&CrashLogger::sUserID);
+    auto [getServer, setServer] = text(&CrashLogger::sServerID);
+    auto [getVersion, setVersion] = text(&CrashLogger::sVersion);
+    bindings::Class<CrashLogger>(L, "CrashLogger")
+        .StaticProperty("instance", [] { return CrashLogger::instance; })
+        .StaticProperty("sBundleID", getBundle, setBundle)
+        .StaticProperty("sUserID", getUser, setUser)
+        .StaticProperty("sServerID", getServer, setServer)
+        .StaticProperty("sVersion", getVersion, setVersion)
+        .StaticProperty("sInitSuccess", [] { return CrashLogger::sInitSuccess; },
+                        [](bool v) { CrashLogger::sInitSuccess = v; })
+        .StaticProperty("sIsTest", [] { return CrashLogger::sIsTest(); }, [](bool v) { CrashLogger::sIsTest(v); })
+        .Method("AddLog", &CrashLogger::AddLog)
+        .Method("Update", &CrashLogger::Update);
+}
+
 void BindVoice(lua_State* L) {
     bindings::Class<OpencoreCodec>(L, "OpencoreCodec")
         .StaticProperty("SAMPLE_FRAME_RATE", [] { return OpencoreCodec::SAMPLE_FRAME_RATE; })
@@ -119,5 +142,6 @@ void AddPlatformBinders(bindings::BinderRegistry& reg) {
         BindNotifications(L);
         BindUtilities(L);
         BindVoice(L);
+        BindCrashReports(L);
     });
 }
