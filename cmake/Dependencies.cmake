@@ -27,6 +27,12 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # Archives (libzip) and MD5 digests (OpenSSL's crypto library).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(OpenSSL REQUIRED)
+# AMR-NB frame coding for the voice codec.
+pkg_check_modules(OPENCORE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
+# HTTP for the crash-report dev server and the loopback servers of the tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Names, files and lines of the host's own stack frames in error reports.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 # Standalone asio (header only) for sockets and the dev servers.
 find_path(CELLARS_ASIO_INCLUDE asio.hpp REQUIRED)
 add_library(cellars_asio INTERFACE)

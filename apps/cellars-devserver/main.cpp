@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CrashServer.h"
 #include "DevServer.h"
 #include "GameServer.h"
 
@@ -18,6 +19,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"download", RunDownloadServer, "serve resource2.php and patch files (with fault injection)"},
     {"game", RunGameServer, "echo and push game frames (with misbehaviour on request)"},
+    {"crash", RunCrashServer, "receive crash reports, print one line each and keep them in a JSON-lines file"},
 };
 
 int Usage(std::ostream& out) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -14,12 +15,22 @@ struct LogState {
     int nextToken = 1;
     std::atomic<bool> enabled{true};
     std::atomic<bool> console{true};
+    std::atomic<Log::StackTraceProvider> provider{nullptr};
+    std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 };
 
 LogState& state() {
     static LogState s;  // the process-wide engine log
     return s;
 }
+
+// Made while the program starts, so the main thread is the one that ran it
+// even when a worker happens to log first.
+[[maybe_unused]] const bool kStateMade = (state(), true);
+
+constexpr std::string_view kTracebackMark = "\nstack traceback:";
+
+bool WantsStackTrace(LogType type) { return type == LogType::Error || type == LogType::Exception; }
 
 }  // namespace
 
@@ -43,14 +54,23 @@ void Log::Exception(std::string_view message, std::string_view stackTrace) {
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     auto& s = state();
     if (!s.enabled.load(std::memory_order_relaxed)) return;
-    LogMessage entry{std::string(message), std::string(stackTrace), type};
+    const bool worker = std::this_thread::get_id() != s.mainThread.load(std::memory_order_relaxed);
+    LogMessage entry{std::string(message), std::string(stackTrace), type, worker};
+    if (entry.stackTrace.empty() && WantsStackTrace(type)) {
+        if (std::size_t at = entry.message.find(kTracebackMark); at != std::string::npos) {
+            entry.stackTrace = entry.message.substr(at + 1);
+            entry.message.resize(at);
+        } else if (Log::StackTraceProvider provider = s.provider.load()) {
+            entry.stackTrace = provider();
+        }
+    }
     // Copy the listeners so one may add or remove listeners while being told.
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(s.mutex);
         if (s.console.load(std::memory_order_relaxed)) {
             std::string line(Prefix(type));
-            line += entry.message;
+            line += message;  // as written, script traceback included
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fflush(stdout);
@@ -60,6 +80,10 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     }
     for (auto& l : listeners) l(entry);
 }
+
+void Log::SetStackTraceProvider(StackTraceProvider provider) { state().provider.store(provider); }
+void Log::SetMainThread() { state().mainThread.store(std::this_thread::get_id()); }
+bool Log::IsMainThread() { return std::this_thread::get_id() == state().mainThread.load(); }
 
 void Log::SetEnabled(bool enabled) { state().enabled.store(enabled); }
 bool Log::IsEnabled() { return state().enabled.load(); }

@@ -2,6 +2,11 @@
 // The engine log: three levels plus exception, a notification for every entry,
 // a global on/off switch, and console output as one line per entry.
 // Callable from any thread; listeners run on the calling thread.
+//
+// Errors and exceptions carry a stack trace: the one the caller gives; else a
+// script traceback found in the text (a script error's text ends with
+// "stack traceback:" lines; the message keeps what comes before); else, when
+// a provider is installed, the host's own stack at the call.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +19,7 @@ struct LogMessage {
     std::string message;
     std::string stackTrace;
     LogType type = LogType::Info;
+    bool workerThread = false;  // logged off the main thread
 };
 
 class Log {
@@ -38,6 +44,16 @@ public:
     static void RemoveListener(int token);
 
     static std::string_view Prefix(LogType type);  // "[info] " ...
+
+    // Captures the calling thread's stack for errors logged without one. Must
+    // be callable from any thread; nullptr removes it.
+    using StackTraceProvider = std::string (*)();
+    static void SetStackTraceProvider(StackTraceProvider provider);
+
+    // The thread whose entries are not marked as worker entries: the thread
+    // that started the program unless set otherwise.
+    static void SetMainThread();
+    static bool IsMainThread();
 };
 
 }  // namespace engine

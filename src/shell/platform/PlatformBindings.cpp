@@ -5,12 +5,16 @@
 
 #include "bind/BinderRegistry.h"
 #include "bind/Class.h"
+#include "bind/HostArrayOf.h"
 #include "bind/LuaFunction.h"
+#include "bind/LuaRef.h"
 #include "bind/Out.h"
 #include "shell/diag/FPSCalculator.h"
+#include "shell/platform/CrashLogger.h"
 #include "shell/platform/FacebookManager.h"
 #include "shell/platform/FcmManager.h"
 #include "shell/platform/LocalNotificationService.h"
+#include "shell/platform/OpencoreCodec.h"
 #include "shell/platform/PlatformUtilsSharp.h"
 #include "shell/platform/PushMessageManager.h"
 #include "shell/platform/SignInManager.h"
@@ -77,6 +81,59 @@ void BindUtilities(lua_State* L) {
         .StaticProperty("MediumFps", [] { return FPSCalculator::Instance().MediumFps(); });
 }
 
+// The codec hands out its shared buffers: scripts get them as host arrays
+// over the same storage (nil on failure), plus the count of valid elements.
+template <class T>
+bindings::LuaRef SharedArray(lua_State* L, std::shared_ptr<std::vector<T>> buffer) {
+    if (!buffer) return {};
+    bindings::Convert<std::vector<T>>::Push(L, std::move(buffer));
+    bindings::LuaRef ref(L, -1);
+    lua_pop(L, 1);
+    return ref;
+}
+
+void BindCrashReports(lua_State* L) {
+    // Static fields as properties; scripts set who and where the player is.
+    auto text = [](std::string* field) {
+        return std::pair([field] { return *field; }, [field](std::string v) { *field = std::move(v); });
+    };
+    auto [getBundle, setBundle] = text(&CrashLogger::sBundleID);
+    auto [getUser, setUser] = text(&CrashLogger::sUserID);
+    auto [getServer, setServer] = text(&CrashLogger::sServerID);
+    auto [getVersion, setVersion] = text(&CrashLogger::sVersion);
+    bindings::Class<CrashLogger>(L, "CrashLogger")
+        .StaticProperty("instance", [] { return CrashLogger::instance; })
+        .StaticProperty("sBundleID", getBundle, setBundle)
+        .StaticProperty("sUserID", getUser, setUser)
+        .StaticProperty("sServerID", getServer, setServer)
+        .StaticProperty("sVersion", getVersion, setVersion)
+        .StaticProperty("sInitSuccess", [] { return CrashLogger::sInitSuccess; },
+                        [](bool v) { CrashLogger::sInitSuccess = v; })
+        .StaticProperty("sIsTest", [] { return CrashLogger::sIsTest(); }, [](bool v) { CrashLogger::sIsTest(v); })
+        .Method("AddLog", &CrashLogger::AddLog)
+        .Method("Update", &CrashLogger::Update);
+}
+
+void BindVoice(lua_State* L) {
+    bindings::Class<OpencoreCodec>(L, "OpencoreCodec")
+        .StaticProperty("SAMPLE_FRAME_RATE", [] { return OpencoreCodec::SAMPLE_FRAME_RATE; })
+        .Static("encode",
+                [](lua_State* L, const std::vector<std::int16_t>& input, int len, int mode,
+                   Out<bindings::LuaRef>& output, Out<int>& size) {
+                    OpencoreCodec::Bytes bytes;
+                    bool ok = OpencoreCodec::encode(input, len, mode, bytes, size.value);
+                    output.value = SharedArray(L, std::move(bytes));
+                    return ok;
+                })
+        .Static("decode", [](lua_State* L, const std::vector<std::uint8_t>& input, int len,
+                             Out<bindings::LuaRef>& output, Out<int>& size) {
+            OpencoreCodec::Samples samples;
+            bool ok = OpencoreCodec::decode(input, len, samples, size.value);
+            output.value = SharedArray(L, std::move(samples));
+            return ok;
+        });
+}
+
 }  // namespace
 
 void AddPlatformBinders(bindings::BinderRegistry& reg) {
@@ -84,5 +141,7 @@ void AddPlatformBinders(bindings::BinderRegistry& reg) {
         BindSignIn(L);
         BindNotifications(L);
         BindUtilities(L);
+        BindVoice(L);
+        BindCrashReports(L);
     });
 }
