@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -53,10 +54,18 @@ std::optional<T> ParseDecimal(std::string_view text) {
     return value;
 }
 
-// A JSON member given as a number or as decimal text.
+// A JSON member given as a number or as decimal text. A number too large for
+// T is refused like out-of-range text, not cut down to its low bits.
 template <class T>
 std::optional<T> NumberOf(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<T>();
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return std::in_range<T>(v) ? std::optional<T>(static_cast<T>(v)) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        return std::in_range<T>(v) ? std::optional<T>(static_cast<T>(v)) : std::nullopt;
+    }
     if (value.is_string()) return ParseDecimal<T>(value.get_ref<const std::string&>());
     return std::nullopt;
 }

@@ -18,6 +18,8 @@ TEST_F(VersionCheckTest, OutcomeFollowsTheNewestApplicationBuild) {
         {R"({"apk_version":"30"})", false, false},
         {R"({"apk_version":31})", true, true},
         {R"({"apk_version":" 29 "})", false, false},
+        // 2^32 + 31 is no build number, even though its low bits read 31.
+        {R"({"apk_version":4294967327})", std::nullopt, false},
         {R"(not json)", std::nullopt, false},
         {R"({"host":"x"})", std::nullopt, false},
     };
