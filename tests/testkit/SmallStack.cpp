@@ -28,6 +28,11 @@ void* Run(void* arg) {
 }  // namespace
 
 void RunOnStack(std::size_t stackBytes, const std::function<void()>& body) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's instrumentation makes frames several times larger
+    // than an ordinary build's; the limits under test are for the latter.
+    stackBytes *= 4;
+#endif
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     int rc = pthread_attr_setstacksize(&attr, stackBytes);
