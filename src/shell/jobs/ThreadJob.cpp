@@ -38,4 +38,4 @@ std::exception_ptr ThreadJob::Error() const {
     return error;
 }
 
-std::string ThreadJob::ErrorText() const { return ExceptionText(Error()); }
+std::string ThreadJob::ErrorText() const { return ExceptionMessage(Error()); }

@@ -47,7 +47,8 @@ public:
 
     int JobID() const { return jobID_; }
     std::exception_ptr Error() const;
-    // The error's full text; empty when there is none.
+    // The error's message (with any it wraps), as scripts and dialogs show
+    // it; empty when there is none.
     std::string ErrorText() const;
 
 private:

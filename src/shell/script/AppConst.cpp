@@ -6,9 +6,11 @@
 #include "shell/resources/LoadManager.h"
 
 std::string AppConst::updateServerUrl() {
-    std::string url = engine::Environment::Current().GetSettings().GetString(UpdateServerUrlSetting);
-    if (!url.empty() && url.back() != '/') url += '/';
-    return url;
+    std::string host = DefaultDownloadHost;
+    if (engine::Environment::HasCurrent())
+        host = engine::Environment::Current().GetSettings().GetString(DownloadHostSetting, DefaultDownloadHost);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + DownloadPath;
 }
 
 std::string AppConst::AssetDir() {

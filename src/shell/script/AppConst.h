@@ -8,10 +8,15 @@ class AppConst {
 public:
     AppConst() = delete;
 
-    // Product setting holding the download server's base URL.
-    static constexpr const char* UpdateServerUrlSetting = "updateServerUrl";
+    // Product setting holding the download server's host ("https://updates.example").
+    static constexpr const char* DownloadHostSetting = "downloadHost";
+    static constexpr const char* DefaultDownloadHost = "https://localhost";
+    // Folder of the version script on that host.
+    static constexpr const char* DownloadPath = "/updatyen/zs/";
 
-    // The download server's base URL from the product settings, ending with a slash.
+    // The download server's built-in base URL: the host setting followed by
+    // DownloadPath, ending with a slash. The version check uses it when the
+    // package has no URL configuration file.
     static std::string updateServerUrl();
 
     // Settable by scripts.

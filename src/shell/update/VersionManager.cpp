@@ -22,6 +22,7 @@
 #include "shell/jobs/ThreadJob.h"
 #include "shell/jobs/ThreadManager.h"
 #include "shell/resources/LoadManager.h"
+#include "shell/script/AppConst.h"
 #include "shell/update/Analytics.h"
 #include "shell/update/DownloadHandlerFileRange.h"
 #include "shell/update/LuaUnzipHelper.h"
@@ -36,8 +37,6 @@ using engine::Log;
 
 namespace {
 
-constexpr const char* kDefaultDownloadHost = "https://localhost";
-constexpr const char* kDownloadPath = "/updatyen/zs/";
 
 std::string Trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -136,11 +135,7 @@ void VersionManager::LoadUrlConfig() {
                        "); using the built-in download server");
         }
     }
-    std::string host = kDefaultDownloadHost;
-    if (engine::Environment::HasCurrent())
-        host = engine::Environment::Current().GetSettings().GetString(kDownloadHostSetting, kDefaultDownloadHost);
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    urlConfig = nlohmann::json::object({{"downLoadServerUrl", host + kDownloadPath}});
+    urlConfig = nlohmann::json::object({{"downLoadServerUrl", AppConst::updateServerUrl()}});
     VersionInfo::urlConfigStr = urlConfig.dump();
 }
 

@@ -56,7 +56,6 @@ public:
     static constexpr std::int64_t kLargeDownloadSize = 157286400;
     // Settings: the default download host, and how long a download may
     // receive nothing before it counts as a network failure.
-    static constexpr const char* kDownloadHostSetting = "downloadHost";
     static constexpr const char* kStallTimeoutSetting = "downloadStallTimeout";
     static constexpr int kDefaultStallTimeout = 60;
 

@@ -198,7 +198,7 @@ TEST_F(DatabaseJobs, FailingStatementEndsItsJobAndTheQueueGoesOn) {
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_FALSE(bad->MoveNext());
     EXPECT_EQ(bad->Current(), nullptr);
-    EXPECT_NE(bad->threadJob()->ErrorText().find("SqliteException: no such table: nowhere"), std::string::npos);
+    EXPECT_NE(bad->threadJob()->ErrorText().find("no such table: nowhere"), std::string::npos);
     EXPECT_EQ(log.Count(engine::LogType::Error, "Job Exception: SqliteException: no such table: nowhere"), 1);
     EXPECT_FALSE(good->MoveNext());
     EXPECT_EQ(Steps(), std::vector<DataValue>{std::int64_t{7}});

@@ -107,7 +107,7 @@ TEST_F(JobsScripts, CompressionJobsAreAwaitedFromCoroutines) {
         end)
     )lua");
     ASSERT_TRUE(RunUntilDone());
-    EXPECT_EQ(state["badError"].As<std::string>(), "GZipException: gzip: not gzip data (bad magic bytes)");
+    EXPECT_EQ(state["badError"].As<std::string>(), "gzip: not gzip data (bad magic bytes)");
     EXPECT_TRUE(state["badCurrent"].IsNil());
     const std::string direct = Error("GZipDecompresser.Instance:Decompress('junk')");
     EXPECT_NE(direct.find("gzip: not gzip data"), std::string::npos) << direct;

@@ -86,8 +86,8 @@ TEST(ThreadManager, ThrowingJobIsLoggedOnceAndFinishesWithItsError) {
     ASSERT_TRUE(Finishes(*job));
     EXPECT_EQ(job->Current(), nullptr);
     ASSERT_TRUE(job->Error());
-    EXPECT_EQ(job->ErrorText(), "std::runtime_error: disk full");
-    EXPECT_EQ(log.Count(engine::LogType::Error, "Job Exception: std::runtime_error: disk full"), 1);
+    EXPECT_EQ(job->ErrorText(), "disk full");
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Job Exception: disk full"), 1);
     EXPECT_EQ(log.Count(engine::LogType::Error), 1);
     EXPECT_EQ(threads.JobCount(), 0u);
 }
@@ -125,7 +125,7 @@ TEST(ThreadManager, ResetRunsAgainWithoutResultButKeepsError) {
     EXPECT_TRUE(ok->MoveNext());
     EXPECT_EQ(ok->Current(), nullptr);
     EXPECT_TRUE(bad->MoveNext());
-    EXPECT_EQ(bad->ErrorText(), "std::logic_error: no");
+    EXPECT_EQ(bad->ErrorText(), "no");
     ok->SetResult(4);  // only a caller finishes a reset handle now
     EXPECT_FALSE(ok->MoveNext());
     EXPECT_EQ(*ok->ResultAs<int>(), 4);
@@ -219,12 +219,17 @@ TEST(ThreadManager, DestroyingTheManagerLetsRunningWorkFinish) {
     EXPECT_EQ(queued->MoveNext(), !secondRan.load());
 }
 
-TEST(ExceptionText, NamesTypeMessageAndNestedCauses) {
+struct TableError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+TEST(ExceptionText, NamesOurOwnTypesButNoLibraryTypeAndFollowsNestedCauses) {
     struct Case {
         std::exception_ptr e;
-        std::string expected;
+        std::string logged;  // ExceptionText
+        std::string shown;   // ExceptionMessage
     };
-    std::exception_ptr nested;
+    std::exception_ptr nested, ownNested;
     try {
         try {
             throw std::out_of_range("row 3");
@@ -234,13 +239,27 @@ TEST(ExceptionText, NamesTypeMessageAndNestedCauses) {
     } catch (...) {
         nested = std::current_exception();
     }
+    try {
+        try {
+            throw TableError("no such table: t");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("load failed"));
+        }
+    } catch (...) {
+        ownNested = std::current_exception();
+    }
     const Case cases[] = {
-        {std::make_exception_ptr(std::invalid_argument("bad")), "std::invalid_argument: bad"},
-        {nested, "std::_Nested_exception<std::runtime_error>: query failed; caused by: std::out_of_range: row 3"},
-        {std::make_exception_ptr(42), "int"},
-        {nullptr, ""},
+        {std::make_exception_ptr(std::invalid_argument("bad")), "bad", "bad"},
+        {std::make_exception_ptr(TableError("no such table: t")), "TableError: no such table: t", "no such table: t"},
+        {nested, "query failed; caused by: row 3", "query failed; caused by: row 3"},
+        {ownNested, "load failed; caused by: TableError: no such table: t", "load failed; caused by: no such table: t"},
+        {std::make_exception_ptr(42), "exception of type int", "exception of type int"},
+        {nullptr, "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExceptionText(c.e), c.expected);
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExceptionText(c.e), c.logged);
+        EXPECT_EQ(ExceptionMessage(c.e), c.shown);
+    }
 }
 
 namespace {

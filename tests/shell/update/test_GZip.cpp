@@ -196,7 +196,7 @@ TEST_F(GZipJobs, CorruptInputBecomesTheJobsError) {
     auto job = decompresser.DecompressAsync(threads, Bytes{1, 2, 3});
     ASSERT_TRUE(Finishes(*job));
     EXPECT_EQ(job->Current(), nullptr);
-    EXPECT_EQ(job->ErrorText(), "GZipException: gzip: not gzip data (bad magic bytes)");
+    EXPECT_EQ(job->ErrorText(), "gzip: not gzip data (bad magic bytes)");
     EXPECT_EQ(log.Count(engine::LogType::Error, "Job Exception: GZipException: gzip: not gzip data"), 1);
     // Without a registered thread manager the async forms cannot start.
     EXPECT_THROW(compresser.CompressAsync(Bytes{1}), std::runtime_error);

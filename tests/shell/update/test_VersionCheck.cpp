@@ -1,4 +1,5 @@
 #include "UpdateFixture.h"
+#include "shell/script/AppConst.h"
 #include "shell/update/Analytics.h"
 #include "testkit/LogCapture.h"
 
@@ -103,3 +104,23 @@ TEST(VersionManagerNames, PackageNamesMustBePlainRelativePaths) {
 }
 
 }  // namespace
+
+TEST_F(VersionCheckTest, WithoutAConfigurationTheCheckAsksAppConstsUpdateServerUrl) {
+    // The host setting with the version script's folder, ending with one slash.
+    struct Case {
+        const char* host;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1", "http://127.0.0.1:1/updatyen/zs/"},  // nothing listens there
+        {"http://127.0.0.1:1//", "http://127.0.0.1:1/updatyen/zs/"},
+    };
+    for (const Case& c : cases) {
+        env->GetSettings().Set("downloadHost", c.host);
+        EXPECT_EQ(AppConst::updateServerUrl(), c.url);
+        versions->urlConfig = nullptr;  // read again on the next check, as on a new start
+        RunRoutine(versions->NeedUpdateClient());
+        EXPECT_TRUE(versions->VersionRequestUrl().starts_with(std::string(c.url) + "resource2.php?"))
+            << versions->VersionRequestUrl();
+    }
+}
