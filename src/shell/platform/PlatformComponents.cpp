@@ -4,5 +4,5 @@
 #include "shell/platform/PlatformUtilsSharp.h"
 
 void PlatformComponents::Register(engine::ComponentRegistry& registry) {
-    registry.Register<PlatformUtilsSharp>("PlatformUtilsSharp");
+    registry.Add(engine::Describe<PlatformUtilsSharp, engine::Behaviour>("PlatformUtilsSharp"));
 }
