@@ -18,13 +18,15 @@ bool Convert<ByteBuffer>::Is(lua_State* L, int idx) {
 
 namespace {
 
-float NumberField(lua_State* L, int idx, const char* key, bool required) {
+// A missing optional field reads as `fallback`.
+float NumberField(lua_State* L, int idx, const char* key, bool required, const char* what = "vector",
+                  float fallback = 0) {
     lua_getfield(L, idx, key);
     int t = lua_type(L, -1);
-    float v = static_cast<float>(lua_tonumber(L, -1));
+    float v = t == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : fallback;
     lua_pop(L, 1);
     if (t != LUA_TNUMBER && (required || t != LUA_TNIL)) {
-        throw ArgError(idx, std::string("vector with number field '") + key + "' expected");
+        throw ArgError(idx, std::string(what) + " with number field '" + key + "' expected");
     }
     return v;
 }
@@ -55,6 +57,17 @@ engine::Vector3 Convert<engine::Vector3>::Check(lua_State* L, int idx) {
     idx = AbsIndex(L, idx);
     if (!lua_istable(L, idx)) throw ArgError(L, idx, "vector");
     return {NumberField(L, idx, "x", true), NumberField(L, idx, "y", true), NumberField(L, idx, "z", false)};
+}
+
+void Convert<engine::Color>::Push(lua_State* L, const engine::Color& c) {
+    PushVector(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+}
+
+engine::Color Convert<engine::Color>::Check(lua_State* L, int idx) {
+    idx = AbsIndex(L, idx);
+    if (!lua_istable(L, idx)) throw ArgError(L, idx, "colour");
+    return {NumberField(L, idx, "r", true, "colour"), NumberField(L, idx, "g", true, "colour"),
+            NumberField(L, idx, "b", true, "colour"), NumberField(L, idx, "a", false, "colour", 1.0f)};
 }
 
 }  // namespace bindings

@@ -26,6 +26,7 @@
 #include "bind/Out.h"
 #include "bind/ProtectedCall.h"
 #include "bind/StackGuard.h"
+#include "engine/core/Color.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -248,6 +249,16 @@ struct Convert<engine::Vector3> {
     static constexpr bool kValue = true;
     static void Push(lua_State* L, const engine::Vector3& v);
     static engine::Vector3 Check(lua_State* L, int idx);
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+};
+
+// Colours reach scripts the way vectors do: a table {r=, g=, b=, a=} with
+// channels in 0..1; alpha may be left out (opaque).
+template <>
+struct Convert<engine::Color> {
+    static constexpr bool kValue = true;
+    static void Push(lua_State* L, const engine::Color& c);
+    static engine::Color Check(lua_State* L, int idx);
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
 };
 

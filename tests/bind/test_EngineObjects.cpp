@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "bind/Class.h"
-#include "bind/EngineBindings.h"
+#include "bind/engine/EngineBindings.h"
 #include "bind/FolderScriptLoader.h"
 #include "bind/LuaFrameLoop.h"
 #include "bind/LuaState.h"

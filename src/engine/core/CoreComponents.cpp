@@ -7,6 +7,7 @@
 #include "engine/core/Animator.h"
 #include "engine/core/Collider.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/ComponentDescription.h"
 #include "engine/core/MeshRenderer.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/SkinnedMeshRenderer.h"
@@ -20,16 +21,6 @@ using json = nlohmann::json;
 float Number(const json& v, const char* what) {
     if (!v.is_number()) throw std::invalid_argument(std::string(what) + ": expected a number");
     return v.get<float>();
-}
-
-Vector3 Vec3(const json& v) {
-    if (!v.is_array() || v.size() != 3) throw std::invalid_argument("expected [x, y, z]");
-    return {Number(v[0], "x"), Number(v[1], "y"), Number(v[2], "z")};
-}
-
-bool Bool(const json& v) {
-    if (!v.is_boolean()) throw std::invalid_argument("expected true or false");
-    return v.get<bool>();
 }
 
 AnimationEvent Event(const json& e) {
@@ -134,53 +125,71 @@ void AddLayers(Animator& animator, const json& v, const StateMachineBehaviourReg
 
 }  // namespace
 
+std::vector<ComponentDescription> CoreComponents::Roots() {
+    std::vector<ComponentDescription> out;
+    out.push_back(Describe<Component>("Component").Abstract().Doc("Something attached to a scene object."));
+    out.push_back(Describe<Behaviour, Component>("Behaviour")
+                      .Abstract()
+                      .Doc("A component the frame loop calls; off while disabled.")
+                      .Field("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled)
+                      .Doc("Whether the frame loop calls it.")
+                      .Getter("isActiveAndEnabled", &Behaviour::IsActiveAndEnabled)
+                      .Doc("Enabled, on an object active in the hierarchy, and not destroyed."));
+    return out;
+}
+
+std::vector<ComponentDescription> CoreComponents::Descriptions(
+    std::shared_ptr<const StateMachineBehaviourRegistry> stateKinds) {
+    std::vector<ComponentDescription> out;
+    out.push_back(Describe<Collider, Behaviour>("Collider")
+                      .Doc("An axis-aligned box volume placed by the object's position and scale.")
+                      .Field("center", &Collider::center)
+                      .Doc("Centre in the object's local space.")
+                      .Field("size", &Collider::size)
+                      .Doc("Local extent.")
+                      .Field("isTrigger", &Collider::isTrigger)
+                      .Doc("Reports overlapping colliders instead of blocking."));
+    out.push_back(Describe<Renderer, Behaviour>("Renderer").Doc("Draws the object with its materials (set by code)."));
+    out.push_back(Describe<MeshRenderer, Renderer>("MeshRenderer"));
+    out.push_back(Describe<SkinnedMeshRenderer, Renderer>("SkinnedMeshRenderer"));
+    out.push_back(Describe<AnimationEventPlayer, Behaviour>("AnimationEventPlayer")
+                      .Doc("Plays the event track of a clip, calling each event's operation by name.")
+                      .Field("length", &AnimationEventPlayer::length)
+                      .Doc("Clip length in seconds.")
+                      .Field("speed", &AnimationEventPlayer::speed)
+                      .Field("loop", &AnimationEventPlayer::loop)
+                      .Field("playOnStart", &AnimationEventPlayer::playOnStart)
+                      .Doc("Plays as the object comes alive.")
+                      .Getter("isPlaying", &AnimationEventPlayer::IsPlaying)
+                      .Getter("time", &AnimationEventPlayer::Time)
+                      .Read("events", [](AnimationEventPlayer& p, const json& v) {
+                          if (!v.is_array()) throw std::invalid_argument("expected an array of events");
+                          std::vector<AnimationEvent> events;
+                          for (const auto& e : v) events.push_back(Event(e));
+                          p.SetEvents(std::move(events));
+                      })
+                      .Doc("[{\"time\", \"functionName\", \"int\", \"float\", \"string\"}]"));
+    out.push_back(Describe<Animator, Behaviour>("Animator")
+                      .Doc("Plays state machines of named states, one per layer.")
+                      .Field("speed", &Animator::speed)
+                      .Check([](float speed) {
+                          if (!(speed >= 0))
+                              throw std::invalid_argument("animator speed must not be below 0, got " + std::to_string(speed));
+                      })
+                      .Doc("Multiplies the frame time; 0 holds every state.")
+                      .Getter("layerCount", &Animator::LayerCount)
+                      // Held, not looked up: fields are set before the animator joins an object.
+                      .Read("layers",
+                            [kinds = std::move(stateKinds)](Animator& a, const json& v) {
+                                if (!kinds) throw std::invalid_argument("no state behaviour kinds are known here");
+                                AddLayers(a, v, *kinds);
+                            })
+                      .Doc("[{\"name\", \"defaultState\", \"states\": [{\"name\", \"length\", \"loop\", \"behaviours\"}]}]"));
+    return out;
+}
+
 void CoreComponents::Register(ComponentRegistry& registry) {
-    auto& collider = registry.Register<Collider>("Collider");
-    collider.fields["center"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<Collider&>(c).center = Vec3(v);
-    };
-    collider.fields["size"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<Collider&>(c).size = Vec3(v);
-    };
-    collider.fields["isTrigger"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<Collider&>(c).isTrigger = Bool(v);
-    };
-
-    registry.Register<Renderer>("Renderer");
-    registry.Register<MeshRenderer>("MeshRenderer");
-    registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
-
-    auto& player = registry.Register<AnimationEventPlayer>("AnimationEventPlayer");
-    player.fields["length"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<AnimationEventPlayer&>(c).length = Number(v, "length");
-    };
-    player.fields["speed"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<AnimationEventPlayer&>(c).speed = Number(v, "speed");
-    };
-    player.fields["loop"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<AnimationEventPlayer&>(c).loop = Bool(v);
-    };
-    player.fields["playOnStart"] = [](Component& c, const json& v, const FieldContext&) {
-        static_cast<AnimationEventPlayer&>(c).playOnStart = Bool(v);
-    };
-    player.fields["events"] = [](Component& c, const json& v, const FieldContext&) {
-        if (!v.is_array()) throw std::invalid_argument("expected an array of events");
-        std::vector<AnimationEvent> events;
-        for (const auto& e : v) events.push_back(Event(e));
-        static_cast<AnimationEventPlayer&>(c).SetEvents(std::move(events));
-    };
-
-    auto& animator = registry.Register<Animator>("Animator");
-    animator.fields["speed"] = [](Component& c, const json& v, const FieldContext&) {
-        float speed = Number(v, "speed");
-        if (speed < 0) throw std::invalid_argument("speed: expected a number not below 0");
-        static_cast<Animator&>(c).speed = speed;
-    };
-    // Held, not looked up: fields are set before the animator joins an object.
-    animator.fields["layers"] = [kinds = registry.SharedStateBehaviours()](Component& c, const json& v,
-                                                                           const FieldContext&) {
-        AddLayers(static_cast<Animator&>(c), v, *kinds);
-    };
+    registry.Add(Descriptions(registry.SharedStateBehaviours()));
 }
 
 }  // namespace engine

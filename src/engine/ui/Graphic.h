@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
-#include "engine/ui/Color.h"
+#include "engine/core/Color.h"
 
 namespace engine {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/ui/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/GuiRecord.h"
 #include "engine/ui/GuiStyle.h"
 #include "engine/ui/Rect.h"

@@ -2,7 +2,7 @@
 // One thing the immediate-mode GUI drew during a pass, as tests and tools read it.
 #include <string>
 
-#include "engine/ui/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/Rect.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #pragma once
 // How an immediate-mode GUI control draws its text.
-#include "engine/ui/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/TextAnchor.h"
 
 namespace engine {

@@ -4,4 +4,4 @@
 #include "shell/diag/ShowFPS.h"
 
 // ShowFPS makes its style on its first frame, so templates set no fields on it.
-void DiagComponents::Register(engine::ComponentRegistry& registry) { registry.Register<ShowFPS>("ShowFPS"); }
+void DiagComponents::Register(engine::ComponentRegistry& registry) { registry.Add(engine::Describe<ShowFPS, engine::Behaviour>("ShowFPS")); }

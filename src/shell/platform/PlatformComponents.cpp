@@ -5,6 +5,6 @@
 #include "shell/platform/PlatformUtilsSharp.h"
 
 void PlatformComponents::Register(engine::ComponentRegistry& registry) {
-    registry.Register<PlatformUtilsSharp>("PlatformUtilsSharp");
-    registry.Register<CrashLogger>("CrashLogger");
+    registry.Add(engine::Describe<PlatformUtilsSharp, engine::Behaviour>("PlatformUtilsSharp"));
+    registry.Add(engine::Describe<CrashLogger, engine::Behaviour>("CrashLogger"));
 }

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "bind/EngineBindings.h"
+#include "bind/engine/EngineBindings.h"
 #include "bind/FolderScriptLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"

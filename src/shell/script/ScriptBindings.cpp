@@ -7,10 +7,7 @@
 
 #include "bind/BinderRegistry.h"
 #include "bind/Class.h"
-#include "engine/assets/Texture.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Collider.h"
+#include "bind/DescribedClass.h"
 #include "engine/core/SceneObject.h"
 #include "shell/script/AnimEventCallLua.h"
 #include "shell/script/BezierUtils.h"
@@ -21,6 +18,7 @@
 #include "shell/script/LuaBehaviour.h"
 #include "shell/script/LuaUtil.h"
 #include "shell/script/ReporterLuaInputMessageReceiver.h"
+#include "shell/script/ScriptComponents.h"
 #include "shell/script/SoundManager.h"
 #include "shell/script/TimerManager.h"
 #include "shell/script/UIEvent.h"
@@ -109,28 +107,6 @@ void BindUtil(lua_State* L) {
 }
 
 void BindSound(lua_State* L) {
-    using engine::AudioClip;
-    using engine::AudioSource;
-    bindings::Class<AudioClip>(L, "AudioClip")
-        .Base<engine::Object>()
-        .Static("Create", &AudioClip::Create)
-        .Method("SetData", [](AudioClip& c, const std::vector<float>& d, int offset) { return c.SetData(d, offset); })
-        .Property("samples", &AudioClip::Samples)
-        .Property("channels", &AudioClip::Channels)
-        .Property("frequency", &AudioClip::Frequency)
-        .Property("length", &AudioClip::Length);
-    bindings::Class<AudioSource>(L, "AudioSource")
-        .Base<engine::Component>()
-        .Property("clip", &AudioSource::Clip, &AudioSource::SetClip)
-        .Property("loop", &AudioSource::Loop, &AudioSource::SetLoop)
-        .Property("volume", &AudioSource::Volume, &AudioSource::SetVolume)
-        .Property("isPlaying", &AudioSource::IsPlaying)
-        .Property("time", &AudioSource::Time)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> c, std::optional<float> scale) {
-            s.PlayOneShot(std::move(c), scale.value_or(1.0f));
-        });
     bindings::Class<SoundManager>(L, "SoundManager")
         .Base<engine::Component>()
         .Property("BGaudio", &SoundManager::BGaudio, &SoundManager::SetBGaudio)
@@ -168,18 +144,12 @@ void BindTimers(lua_State* L) {
 }
 
 void BindComponents(lua_State* L) {
-    bindings::Class<engine::Texture>(L, "Texture")
-        .Base<engine::Object>()
-        .Property("width", &engine::Texture::Width)
-        .Property("height", &engine::Texture::Height);
-    bindings::Class<engine::Collider>(L, "Collider").Base<engine::Component>().Property("isTrigger", &engine::Collider::isTrigger);
+    // Their fields come from their descriptions; methods are added below.
+    bindings::BindDescriptions(L, ScriptComponents::Descriptions());
 
     using Init0 = void (LuaBehaviour::*)();
     using Init1 = void (LuaBehaviour::*)(bindings::LuaTable);
     bindings::Class<LuaBehaviour>(L, "LuaBehaviour")
-        .Base<engine::Component>()
-        .Property("LuaFilePath", &LuaBehaviour::LuaFilePath)
-        .Property("LuaClassName", &LuaBehaviour::LuaClassName)
         .Property("LuaObject", [](LuaBehaviour& b) { return b.LuaObject(); })
         .Method("Init", static_cast<Init0>(&LuaBehaviour::Init))
         .Method("Init", static_cast<Init1>(&LuaBehaviour::Init))
@@ -191,7 +161,6 @@ void BindComponents(lua_State* L) {
         .Static("Get", [](SceneObject* go) { return go ? go->GetComponent<LuaBehaviour>() : nullptr; });
 
     bindings::Class<LifecycleCallback>(L, "LifecycleCallback")
-        .Base<engine::Component>()
         .Property("onAwake", &LifecycleCallback::onAwake)
         .Property("onEnable", &LifecycleCallback::onEnable)
         .Property("onStart", &LifecycleCallback::onStart)
@@ -202,7 +171,6 @@ void BindComponents(lua_State* L) {
         .Static("Add", [](SceneObject* go) { return go ? go->AddComponent<LifecycleCallback>() : nullptr; });
     using GetGo = LifecycleListener* (*)(SceneObject*);
     bindings::Class<LifecycleListener>(L, "LifecycleListener")
-        .Base<engine::Component>()
         .Property("onAwake", &LifecycleListener::onAwake)
         .Property("onEnable", &LifecycleListener::onEnable)
         .Property("onStart", &LifecycleListener::onStart)
@@ -214,28 +182,14 @@ void BindComponents(lua_State* L) {
         .Property("onDestroy", &LifecycleListener::onDestroy)
         .Static("Get", static_cast<GetGo>(&LifecycleListener::Get));
     bindings::Class<ColliderEnterTrigger>(L, "ColliderEnterTrigger")
-        .Base<engine::Component>()
         .Property("callback", &ColliderEnterTrigger::callback)
         .Static("Add", [](SceneObject* go) { return go ? go->AddComponent<ColliderEnterTrigger>() : nullptr; });
     bindings::Class<ColliderLeaveTrigger>(L, "ColliderLeaveTrigger")
-        .Base<engine::Component>()
         .Property("callback", &ColliderLeaveTrigger::callback)
         .Static("Add", [](SceneObject* go) { return go ? go->AddComponent<ColliderLeaveTrigger>() : nullptr; });
-    bindings::Class<AnimEventCallLua>(L, "AnimEventCallLua")
-        .Base<engine::Component>()
-        .Property("LuaEventKey", &AnimEventCallLua::LuaEventKey)
-        .Property("active", &AnimEventCallLua::active);
-    bindings::Class<UIEvent>(L, "UIEvent")
-        .Base<engine::Component>()
-        .Property("eventName", &UIEvent::eventName)
-        .Property("eventTag", &UIEvent::eventTag)
-        .Method("eventHandler", &UIEvent::eventHandler);
-    bindings::Class<UITextIdToString>(L, "UITextIdToString")
-        .Base<engine::Component>()
-        .Property("textId", &UITextIdToString::textId)
-        .Method("SetText", &UITextIdToString::SetText);
+    bindings::Class<UIEvent>(L, "UIEvent").Method("eventHandler", &UIEvent::eventHandler);
+    bindings::Class<UITextIdToString>(L, "UITextIdToString").Method("SetText", &UITextIdToString::SetText);
     bindings::Class<ReporterLuaInputMessageReceiver>(L, "ReporterLuaInputMessageReceiver")
-        .Base<engine::Component>()
         .Method("OnDoLua", &ReporterLuaInputMessageReceiver::OnDoLua);
 }
 

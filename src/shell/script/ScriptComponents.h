@@ -11,6 +11,10 @@
 //   UITextIdToString        textId (integer)
 //   LifecycleCallback, LifecycleListener, ColliderEnterTrigger,
 //   ColliderLeaveTrigger, ReporterLuaInputMessageReceiver: no fields.
+#include <vector>
+
+#include "engine/core/ComponentDescription.h"
+
 namespace engine {
 class ComponentRegistry;
 }
@@ -18,5 +22,6 @@ class ComponentRegistry;
 class ScriptComponents {
 public:
     ScriptComponents() = delete;
+    static std::vector<engine::ComponentDescription> Descriptions();
     static void Register(engine::ComponentRegistry& registry);
 };

@@ -1,8 +1,7 @@
 #pragma once
-// Script access to the UI components: RectTransform, Canvas, Behaviour,
-// Graphic, Text, Image, Selectable, Button and Slider (with their events as
-// WidgetEvent), Rect, the UI enums, and component lookup by type name on
-// scene objects (obj:GetComponent("Text"), obj:AddComponent("Button")).
+// Script access to the widgets' events: WidgetEvent, reached as Button.onClick
+// and Slider.onValueChanged, whose listeners are script functions. The UI
+// components themselves are bound with the engine (src/bind/engine/).
 namespace bindings {
 class BinderRegistry;
 }

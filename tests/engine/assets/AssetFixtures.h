@@ -61,17 +61,10 @@ inline std::string NestedNode(int levels) {
 }
 
 inline void RegisterLabel(engine::ComponentRegistry& registry) {
-    auto& type = registry.Register<Label>("Label");
-    type.fields["text"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext&) {
-        if (!v.is_string()) throw std::invalid_argument("expected a string");
-        static_cast<Label&>(c).text = v.get<std::string>();
-    };
-    type.fields["target"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext& ctx) {
-        if (!v.is_string()) throw std::invalid_argument("expected an object path");
-        auto* o = ctx.ResolveObject(v.get<std::string>());
-        if (!o) throw std::invalid_argument("no object at \"" + v.get<std::string>() + "\"");
-        static_cast<Label&>(c).target = o;
-    };
+    registry.Add(engine::Describe<Label, engine::Behaviour>("Label")
+                     .Field("text", &Label::text)
+                     .Field("target", &Label::target)
+                     .Of("SceneObject"));
 }
 
 // Steps frames until `done` holds, giving the loader thread real time (frames

@@ -19,17 +19,7 @@ public:
 };
 
 void RegisterPointer(engine::ComponentRegistry& registry) {
-    registry.Register<Pointer>("Pointer").fields["label"] = [](engine::Component& c, const json& v,
-                                                               const engine::FieldContext& ctx) {
-        engine::SceneObject* o = ctx.ResolveObject(v.get<std::string>());
-        if (!o) throw std::invalid_argument("no object");
-        engine::Ref<engine::SceneObject> object(o);
-        ctx.AfterComponents(c, [object](engine::Component& self) {
-            Label* l = object->GetComponent<Label>();
-            if (!l) throw std::invalid_argument("Pointer.label: no Label there");
-            static_cast<Pointer&>(self).label = l;
-        });
-    };
+    registry.Add(engine::Describe<Pointer, engine::Behaviour>("Pointer").Field("label", &Pointer::label).Of("Label"));
 }
 
 json Tree(const char* target, bool childHasLabel, bool brokenSibling = false) {
@@ -68,7 +58,7 @@ TEST_F(ComponentReferences, MissingComponentIsAFaultWithTheComponentsPath) {
         json tree;
         const char* fault;
     } cases[] = {
-        {"no component on the target", Tree("Child", false), "$.components[0]: Pointer.label: no Label there"},
+        {"no component on the target", Tree("Child", false), "$.components[0]: Pointer.label: object \"Child\" has no Label"},
         {"failed owner skipped", Tree("Child", true, true), "$.components[1]: Pointer has no field \"nope\""},
     };
     const std::size_t baseline = world.ObjectCount();

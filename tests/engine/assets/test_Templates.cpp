@@ -71,7 +71,7 @@ TEST_F(Templates, FaultyTemplatesLeaveNothingBehind) {
         {"unknown type", withComponent({{"type", "Nope"}}), "$.children[0].components[0]: unknown component type \"Nope\""},
         {"unknown field", withComponent({{"type", "Label"}, {"fields", {{"colour", 1}}}}), "Label has no field \"colour\""},
         {"bad value", withComponent({{"type", "Label"}, {"fields", {{"text", 3}}}}), "Label.text: expected a string"},
-        {"dangling reference", withComponent({{"type", "Label"}, {"fields", {{"target", "Nowhere"}}}}), "no object at \"Nowhere\""},
+        {"dangling reference", withComponent({{"type", "Label"}, {"fields", {{"target", "Nowhere"}}}}), "Label.target: no object \"Nowhere\" in the template"},
     };
     std::size_t baseline = world.ObjectCount();
     for (auto& c : cases) {

@@ -91,11 +91,7 @@ struct NoObjects : engine::FieldContext {
 }  // namespace
 
 TEST_F(Scenes, ComponentRegistrySetsFieldsAndLeavesNothingOnError) {
-    auto& type = world.Components().Register<Tagged>("Tagged");
-    type.fields["value"] = [](engine::Component& c, const nlohmann::json& v, const engine::FieldContext&) {
-        if (!v.is_number_integer()) throw std::invalid_argument("expected an integer");
-        static_cast<Tagged&>(c).value = v.get<int>();
-    };
+    world.Components().Add(engine::Describe<Tagged, engine::Component>("Tagged").Field("value", &Tagged::value));
     auto* obj = world.CreateSceneObject("Holder");
     NoObjects ctx;
     auto* made = world.Components().Instantiate(*obj, "Tagged", {{"value", 7}}, ctx);
@@ -106,7 +102,7 @@ TEST_F(Scenes, ComponentRegistrySetsFieldsAndLeavesNothingOnError) {
     const Case cases[] = {
         {"Missing", nlohmann::json::object(), "unknown component type \"Missing\""},
         {"Tagged", {{"colour", 1}}, "Tagged has no field \"colour\""},
-        {"Tagged", {{"value", "x"}}, "Tagged.value: expected an integer"},
+        {"Tagged", {{"value", "x"}}, "Tagged.value: expected an integer, got \"x\""},
     };
     for (const auto& c : cases) {
         try {

@@ -7,7 +7,7 @@
 
 #include "ManagerFixture.h"
 #include "bind/BinderRegistry.h"
-#include "bind/EngineBindings.h"
+#include "bind/engine/EngineBindings.h"
 #include "bind/LuaException.h"
 #include "bind/LuaFrameLoop.h"
 #include "bind/LuaState.h"

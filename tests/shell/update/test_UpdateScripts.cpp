@@ -6,7 +6,7 @@
 #include "UpdateFixture.h"
 #include "bind/BinderRegistry.h"
 #include "bind/ByteBuffer.h"
-#include "bind/EngineBindings.h"
+#include "bind/engine/EngineBindings.h"
 #include "bind/LuaException.h"
 #include "bind/LuaFrameLoop.h"
 #include "bind/LuaState.h"

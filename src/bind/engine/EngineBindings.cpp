@@ -1,0 +1,12 @@
+#include "bind/engine/EngineBindings.h"
+
+namespace bindings {
+
+void BindEngine(lua_State* L, engine::World& world) {
+    BindCore(L, world);
+    BindUi(L);
+    BindAudio(L);
+    BindAssets(L);
+}
+
+}  // namespace bindings
