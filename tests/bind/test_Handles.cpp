@@ -131,7 +131,7 @@ TEST(Handles, HostCallRecursionEndsAsALuaErrorWithinASmallStack) {
                 FAIL() << "no exception";
             } catch (const bindings::LuaException& e) {
                 // One location, not one per level the error passed through.
-                EXPECT_EQ(e.Message(), "game.lua:1: stack overflow (host call depth 200)");
+                EXPECT_EQ(e.Message(), "game.lua:1: stack overflow (host call depth 100)");
             }
             EXPECT_EQ(state["depth"].As<int>(), bindings::kMaxHostCallDepth);
             EXPECT_EQ(lua_gettop(state.L()), top);
