@@ -100,11 +100,11 @@ int CallProtected(lua_State* L, Callable& c) {
                 message = "bad argument #" + std::to_string(shown) + " to '" + c.name + "' (" + e.what() + ")";
             }
         } catch (const LuaException& e) {
-            // A script error raised again through host code: keep its text,
-            // which already names its place, so nested host calls do not
+            // A script error raised again through host code keeps its text;
+            // when that already names its place, nested host calls must not
             // stack one location prefix per level.
             message = e.Message();
-            located = true;
+            located = e.NamesItsPlace();
         } catch (const std::exception& e) {
             message = e.what();
         } catch (...) {

@@ -8,9 +8,10 @@ std::string Compose(const std::string& message, const std::string& traceback) {
 }
 }  // namespace
 
-LuaException::LuaException(std::string message, std::string traceback)
+LuaException::LuaException(std::string message, std::string traceback, Place place)
     : std::runtime_error(Compose(message, traceback)),
       message_(std::move(message)),
-      traceback_(std::move(traceback)) {}
+      traceback_(std::move(traceback)),
+      place_(place) {}
 
 }  // namespace bindings

@@ -44,7 +44,7 @@ void ProtectedCall(lua_State* L, StateToken* token, int nargs, int nresults) {
         std::string message = lua_tostring(L, -1);
         lua_settop(L, lua_gettop(L) - nargs - 2);
         message += "stack overflow (host call depth " + std::to_string(token->hostCallDepth) + ")";
-        throw LuaException(std::move(message));
+        throw LuaException(std::move(message), {}, LuaException::Place::InMessage);
     }
     DepthScope depth(token);
     const int handlerRef = token ? token->tracebackHandler : LUA_NOREF;
@@ -75,15 +75,20 @@ void Raise(lua_State* L, int status, bool traced, int keep) {
     std::string traceback;
     if (StateData* data = StateData::Of(L); data && traced) traceback = std::move(data->lastTraceback);
     lua_settop(L, keep);
-    if (status == LUA_ERRMEM) message = "not enough memory";
-    throw LuaException(std::move(message), std::move(traceback));
+    if (status == LUA_ERRMEM) {
+        throw LuaException("not enough memory", std::move(traceback));
+    }
+    throw LuaException(std::move(message), std::move(traceback), LuaException::Place::InMessage);
 }
 
 void LoadChunk(lua_State* L, const char* data, std::size_t size, const char* chunkName) {
     if (luaL_loadbuffer(L, data, size, chunkName) != 0) {
-        std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cannot load chunk";
+        // Lua's syntax errors name the chunk and line.
+        const bool named = lua_isstring(L, -1);
+        std::string message = named ? lua_tostring(L, -1) : "cannot load chunk";
         lua_pop(L, 1);
-        throw LuaException(std::move(message));
+        throw LuaException(std::move(message), {},
+                           named ? LuaException::Place::InMessage : LuaException::Place::Unnamed);
     }
 }
 

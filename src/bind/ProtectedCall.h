@@ -17,9 +17,10 @@
 
 namespace bindings {
 
-// Far beyond what a game nests (a few dozen), and small enough that the
-// deepest chain of host calls fits a 1 MiB thread stack.
-inline constexpr int kMaxHostCallDepth = 200;
+// Well beyond what a game nests (a few dozen), and small enough that the
+// deepest chain of host calls fits a 1 MiB thread stack even in the
+// sanitizer builds (up to about 6.7 KB a level there).
+inline constexpr int kMaxHostCallDepth = 100;
 
 void ProtectedCall(lua_State* L, int nargs, int nresults);
 // The same with the state's token at hand (handles keep it); a null token

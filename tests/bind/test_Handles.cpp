@@ -115,6 +115,33 @@ TEST(Handles, GlobalPathsHonourMetamethodsAndReportTheirErrors) {
     EXPECT_EQ(lua_gettop(state.L()), top);
 }
 
+// A script error that passes up through host code keeps the one place Lua
+// gave it; an error the host makes up is placed at the calling script line.
+TEST(Handles, ErrorsThroughHostCodeNameTheirPlaceOnce) {
+    bindings::LuaState state;
+    bindings::Class<bindings::LuaState>(state.L(), "Host")
+        .Static("Run", [&state](const std::string& code) { state.DoString(code, "@inner.lua"); })
+        .Static("Open", [&state](const std::string& name) { state.DoFile(name); });
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Host.Run([[error('boom')]])", "inner.lua:1: boom"},
+        {"Host.Run([[Host.Run(\"error('boom')\")]])", "inner.lua:1: boom"},
+        {"Host.Run([[x = = 1]])", "inner.lua:1: unexpected symbol near '='"},
+        {"Host.Open('missing.lua')", "game.lua:1: cannot open missing.lua: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        try {
+            state.DoString(c.code, "@game.lua");
+            ADD_FAILURE() << "no error for " << c.code;
+        } catch (const bindings::LuaException& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.code;
+        }
+    }
+}
+
 // A bound function that calls back into the script which called it recurses
 // on the C stack; the gateway's depth limit ends it as a Lua error, within a
 // 1 MiB stack, and leaves the state as usable as before.
@@ -131,7 +158,7 @@ TEST(Handles, HostCallRecursionEndsAsALuaErrorWithinASmallStack) {
                 FAIL() << "no exception";
             } catch (const bindings::LuaException& e) {
                 // One location, not one per level the error passed through.
-                EXPECT_EQ(e.Message(), "game.lua:1: stack overflow (host call depth 200)");
+                EXPECT_EQ(e.Message(), "game.lua:1: stack overflow (host call depth 100)");
             }
             EXPECT_EQ(state["depth"].As<int>(), bindings::kMaxHostCallDepth);
             EXPECT_EQ(lua_gettop(state.L()), top);

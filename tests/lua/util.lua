@@ -25,6 +25,14 @@ for _ = 1, 100 do
   local f = Util.Random(0.5, 1.5)
   assert(f >= 0.5 and f <= 1.5, "float Random in [0.5, 1.5]: " .. f)
 end
+-- Whole bounds past int's range cannot take the integer form.
+local beyond = 0
+for _ = 1, 20 do
+  local n = Util.Random(0, 2^40)
+  assert(n >= 0 and n <= 2^40, "Random in [0, 2^40]: " .. n)
+  if n > 2^31 then beyond = beyond + 1 end
+end
+assert(beyond > 0, "Random(0, 2^40) never left int's range")
 
 -- Bytes cross as exact Lua strings.
 local bytes = Util.FromBase64("AGJj")  -- "\0bc"

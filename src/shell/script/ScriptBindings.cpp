@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ namespace {
 using engine::SceneObject;
 using engine::Vector3;
 
-bool Integral(double v) { return std::isfinite(v) && v == std::floor(v); }
+// Whole and within int's range, so the integer form can take it.
+bool IntBound(double v) {
+    return v == std::floor(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
 
 void BindUtil(lua_State* L) {
     bindings::Class<Util>(L, "Util")
@@ -44,10 +48,11 @@ void BindUtil(lua_State* L) {
         .Static("Long", [](double v) { return Util::Long(v); })
         .Static("Long", [](const std::string& v) { return Util::Long(v); })
         .Static("Long", [](bool v) { return Util::Long(v); })
-        // Lua has one number type: whole bounds take the integer form, [min, max).
+        // Lua has one number type: whole bounds take the integer form, [min, max);
+        // bounds past int's range take the float form rather than a wild conversion.
         .Static("Random",
                 [](double min, double max) -> double {
-                    if (Integral(min) && Integral(max))
+                    if (IntBound(min) && IntBound(max))
                         return Util::Random(static_cast<int>(min), static_cast<int>(max));
                     return Util::Random(static_cast<float>(min), static_cast<float>(max));
                 })

@@ -105,7 +105,7 @@ TEST(AppScriptsOnASmallStack, ListenerRedispatchingItsOwnEventEndsAsALuaError) {
                         Run(R"(em:DispatchEvent("again", 1))");
                         ADD_FAILURE() << "no exception";
                     } catch (const bindings::LuaException& e) {
-                        EXPECT_NE(e.Message().find("stack overflow (host call depth 200)"), std::string::npos)
+                        EXPECT_NE(e.Message().find("stack overflow (host call depth 100)"), std::string::npos)
                             << e.Message();
                     }
                     // The script's own call through the gateway is one level.
