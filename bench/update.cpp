@@ -5,7 +5,10 @@
 // - ComputeMD5 of that file (the stream form the patch step uses) against
 //   `md5sum` (target >= 1x);
 // - unpacking a 20,000-entry archive into a fresh folder against
-//   `unzip -o -q` (target >= 1.3x).
+//   `unzip -o -q` (target >= 1.3x);
+// - applying that archive as the patch step does (staged, flushed, moved into
+//   place) against unpacking it straight into the folder: the cost of the
+//   all-or-nothing apply.
 // Inputs are generated at start under the system temp folder
 // (cellars-bench-update/).
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 #include "shell/update/DownloadHandlerFileRange.h"
 #include "shell/update/LuaUnzipHelper.h"
 #include "shell/update/MD5Helper.h"
+#include "shell/update/PatchTransaction.h"
 
 namespace {
 
@@ -192,6 +196,24 @@ void BM_Unzip_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Unzip_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_Apply_Ours(benchmark::State& state) {
+    Inputs& in = Inputs::Get();
+    const fs::path root = in.Root() / "apply", content = root / "data";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(root);
+        fs::create_directories(content);
+        state.ResumeTiming();
+        std::ifstream archive(in.Archive(), std::ios::binary);
+        PatchTransaction transaction(root, content, "package");
+        transaction.Begin(2);
+        LuaUnzipHelper::StartUnzipJobSync(archive, transaction.StagedPath());
+        transaction.Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kArchiveEntries);
+}
+BENCHMARK(BM_Apply_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_Unzip_Tool(benchmark::State& state) {
     Inputs& in = Inputs::Get();
     const fs::path target = in.Root() / "tool.unzip";
@@ -213,5 +235,6 @@ int main(int argc, char** argv) {
                                          {"BM_Download_Ours/iterations:5/real_time", "BM_Download_Curl/iterations:5/real_time"},
                                          {"BM_MD5_Ours/iterations:5/real_time", "BM_MD5_Md5sum/iterations:5/real_time"},
                                          {"BM_Unzip_Ours/iterations:5/real_time", "BM_Unzip_Tool/iterations:5/real_time"},
+                                         {"BM_Apply_Ours/iterations:5/real_time", "BM_Unzip_Ours/iterations:5/real_time"},
                                      });
 }

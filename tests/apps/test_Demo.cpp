@@ -61,7 +61,7 @@ TEST(Demo, FreshDataFolderIsPatchedThenASecondRunFindsTheClientCurrent) {
     ASSERT_EQ(demo.status, 0) << demo.out;
     ExpectInOrder(demo.Run(1), {"Get Version Request: http://127.0.0.1:", "resversion=1&",
                                 "Download Update Package: http://127.0.0.1:", "loading | Downloading:100.00%",
-                                "loading | Download complete", "update_hotfix_download_end",
+                                "loading | Download complete", "loading | Unpacking:100.00%",
                                 "main: scripts started (content version 2", "game texts, second edition",
                                 "Login/Status: Signing in as a guest in 1...", "Lobby/Title: Lobby - Season 2",
                                 "News/Headline: Season 2: the deep cellars are open",
@@ -69,10 +69,9 @@ TEST(Demo, FreshDataFolderIsPatchedThenASecondRunFindsTheClientCurrent) {
                                 "Best #1: guest", "session record packed",
                                 "final state: 3 answers, 2 pushes", "data folder: patch version 2",
                                 "player exit status: 0"});
-    // The unpacker's last progress event reaches the screen through the event
-    // queue, so it may come before or after the routine's own last log line.
-    ExpectInOrder(demo.Run(1), {"loading | Download complete", "loading | Unpacking:100.00%",
-                                "main: scripts started (content version 2"});
+    // Logged when the routine resumes after the apply job, which may be the
+    // frame the screen shows the last progress or a later one.
+    EXPECT_NE(demo.Run(1).find("update_hotfix_download_end"), std::string::npos);
     const std::string second = demo.Run(2);
     ExpectInOrder(second, {"localVerTxt 2", "resversion=2&", "main: scripts started (content version 2",
                            "Best #2: guest", "final state: 3 answers, 2 pushes", "player exit status: 0"});

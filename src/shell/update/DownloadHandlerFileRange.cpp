@@ -1,8 +1,8 @@
 #include "shell/update/DownloadHandlerFileRange.h"
 
 #include <charconv>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -90,7 +90,6 @@ void DownloadHandlerFileRange::Restart(const std::string& reason) {
 void DownloadHandlerFileRange::DropOverLimit(const std::string& reason) {
     engine::Log::Error(Path.string() + ": " + reason + ", more than the " + std::to_string(MaxFileSize) +
                        " bytes listed; the transfer is stopped and its bytes dropped");
-    exceeded_ = true;
     refuse_ = true;
     const bool wasOpen = FileStream.is_open();
     FileStream.close();

@@ -10,8 +10,8 @@
 //
 // With MaxFileSize set, the file never grows past it: a response announcing
 // more, or a body (chunked or not) that runs past it, stops the transfer, and
-// the bytes of that response are dropped again, so the file is as it was
-// before the request.
+// the bytes of that response are dropped again: the file keeps only what it
+// held when the response began.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,10 +59,6 @@ public:
     float DownloadProgress() const { return GetProgress(); }
     float GetProgress() const;
     bool FileOpen() const { return FileStream.is_open(); }
-    // The system's reason when the file could not be opened; "" otherwise.
-    const std::string& OpenError() const { return openError_; }
-    // The response was stopped for running past MaxFileSize.
-    bool ExceededMaxFileSize() const { return exceeded_; }
 
     // The body is only on disk.
     std::optional<std::string> GetData() const { return std::nullopt; }
@@ -85,7 +81,6 @@ private:
     std::ofstream FileStream;
     Clock clock_;
     bool refuse_ = false;  // the answer cannot be appended (wrong range, too long)
-    bool exceeded_ = false;
     bool writeErrorLogged_ = false;
-    std::string openError_;
+    std::string openError_;  // why the file could not be opened
 };

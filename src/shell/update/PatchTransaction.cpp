@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -63,13 +64,15 @@ std::vector<fs::path> StagedFiles(const fs::path& staged) {
 }
 
 // Refuses a target that cannot take a file: a folder in its place, or a
-// file (a link to a file included) where one of its folders must be.
-void CheckTarget(const fs::path& content, const fs::path& rel) {
+// file (a link to a file included) where one of its folders must be. Folders
+// already found good are in `checked`, so each is looked at once.
+void CheckTarget(const fs::path& content, const fs::path& rel, std::set<fs::path>& checked) {
     std::error_code ec;
     const fs::path target = content / rel;
     if (fs::is_directory(fs::symlink_status(target, ec)))
         throw UnzipError("cannot put " + rel.generic_string() + " in place: " + target.string() + " is a folder");
     for (fs::path folder = rel.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (!checked.insert(folder).second) break;  // it and its own folders were looked at
         const fs::path at = content / folder;
         const auto status = fs::status(at, ec);
         if (fs::exists(status) && !fs::is_directory(status))
@@ -103,6 +106,8 @@ void PatchTransaction::WriteJournal(std::string_view state) const {
 
 void PatchTransaction::Begin(int version) {
     version_ = version;
+    // A commit cut short must be finished, not dropped with the new staging.
+    if (!Recover(root_, content_)) throw UnzipError("an earlier patch apply in " + folder_.string() + " cannot be finished");
     std::error_code ec;
     fs::remove_all(folder_, ec);
     if (ec) Fail("cannot remove " + folder_.string(), ec);
@@ -122,24 +127,31 @@ void PatchTransaction::Discard() const {
 
 void PatchTransaction::Commit() {
     const fs::path staged = StagedPath();
+    std::vector<fs::path> files;
     try {
-        for (const auto& rel : StagedFiles(staged)) CheckTarget(content_, rel);
+        files = StagedFiles(staged);
+        std::set<fs::path> checked;
+        for (const auto& rel : files) CheckTarget(content_, rel, checked);
     } catch (const UnzipError&) {
         Discard();
         throw;
     }
     SyncFileSystemOf(staged);
     WriteJournal(kCommitting);
-    MoveStaged(staged, content_);
+    MoveStaged(staged, content_, files);
     Finish(root_, folder_, packageFile_);
 }
 
-void PatchTransaction::MoveStaged(const fs::path& staged, const fs::path& content) {
-    for (const auto& rel : StagedFiles(staged)) {
+void PatchTransaction::MoveStaged(const fs::path& staged, const fs::path& content, const std::vector<fs::path>& files) {
+    fs::path made;  // the folder made last: files come grouped by folder
+    for (const auto& rel : files) {
         const fs::path from = staged / rel, to = content / rel;
-        std::error_code ec;
-        fs::create_directories(to.parent_path(), ec);
-        if (ec) Fail("cannot create folder " + to.parent_path().string(), ec);
+        if (to.parent_path() != made) {
+            std::error_code ec;
+            fs::create_directories(to.parent_path(), ec);
+            if (ec) Fail("cannot create folder " + to.parent_path().string(), ec);
+            made = to.parent_path();
+        }
         if (::rename(from.c_str(), to.c_str()) != 0)
             throw UnzipError("cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(errno));
     }
@@ -181,7 +193,7 @@ bool PatchTransaction::Recover(const fs::path& root, const fs::path& content) {
     }
     engine::Log::Warning("finishing the interrupted apply of " + package + " from " + folder.string());
     try {
-        MoveStaged(folder / kStagedName, content);
+        MoveStaged(folder / kStagedName, content, StagedFiles(folder / kStagedName));
     } catch (const UnzipError& e) {
         engine::Log::Error(std::string("cannot finish applying ") + package + ": " + e.what());
         return false;

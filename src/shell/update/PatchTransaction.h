@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PatchTransaction {
 public:
@@ -38,8 +39,9 @@ public:
     // The same on the application's writable data folder.
     static PatchTransaction ForDataFolder(std::string packageFile);
 
-    // Drops anything staged before, then writes the journal ("unpacking",
-    // naming the package and `version`) and an empty staging folder.
+    // Finishes a commit cut short (Recover; throws when it cannot) and drops
+    // an unpack cut short, then writes the journal ("unpacking", naming the
+    // package and `version`) and an empty staging folder.
     void Begin(int version);
     std::filesystem::path StagedPath() const { return folder_ / kStagedName; }
 
@@ -64,7 +66,9 @@ public:
 
 private:
     void WriteJournal(std::string_view state) const;
-    static void MoveStaged(const std::filesystem::path& staged, const std::filesystem::path& content);
+    // `files`: relative to `staged`, the version file last.
+    static void MoveStaged(const std::filesystem::path& staged, const std::filesystem::path& content,
+                           const std::vector<std::filesystem::path>& files);
     static void Finish(const std::filesystem::path& root, const std::filesystem::path& folder,
                        const std::string& packageFile);
 

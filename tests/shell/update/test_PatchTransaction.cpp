@@ -91,6 +91,15 @@ TEST_F(PatchTransactionTest, InterruptedCommitIsFinishedTheVersionFileLast) {
     EXPECT_TRUE(PatchTransaction::Recover(Root(), Content()));  // nothing left: a no-op
 }
 
+TEST_F(PatchTransactionTest, NextApplyFinishesACommitCutShortInsteadOfDroppingIt) {
+    Journal("committing");
+    Stage("res/version.txt", "2");
+    PatchTransaction next(Root(), Content(), "2to3.zip3");
+    next.Begin(3);
+    EXPECT_EQ(Read("res/version.txt"), "2");
+    EXPECT_NE(testkit::ReadFile(Journal()).find("2to3.zip3"), std::string::npos);
+}
+
 TEST_F(PatchTransactionTest, TargetThatCannotTakeAFileFailsTheCommitBeforeAnythingMoves) {
     struct Case {
         const char* name;
