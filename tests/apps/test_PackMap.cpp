@@ -5,8 +5,15 @@
 
 #include "Packer.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/SceneObjectBuilder.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "shell/map/GameObjData.h"
+#include "shell/map/MapInfo.h"
 #include "engine/assets/TypedAsset.h"
 #include "shell/map/GameMapData.h"
+#include "shell/map/MapComponents.h"
 #include "shell/map/MapAssetReader.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -19,6 +26,7 @@ using namespace TileMapEditor;
 class PackMap : public ::testing::Test {
 protected:
     PackMap() {
+        MapComponents::Register(registry);
         src.Write("assets/Maps/Forest/Forest.tasset", R"({"type": "TileMapEditor.GameMapData", "fields": {
             "mapName": "Forest", "mapId": 3, "startPos": [1, 2],
             "dataList": [{"id": 1, "ipos": [1, 2, 0]}, {"id": 2, "ipos": [2, 2, 0], "canPass": false}],
@@ -121,6 +129,49 @@ TEST_F(PackMap, FaultsNameFileFieldAndIdAndWriteNothing) {
         EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
         EXPECT_FALSE(fs::exists(out / "data"));
     }
+}
+
+TEST_F(PackMap, TemplatesCarryMapComponentsAndTheirReferencesAreChecked) {
+    src.Write("assets/Prefab/Chest.prefab", R"({"name": "Chest", "components": [
+        {"type": "GameObjData", "fields": {"id": 4, "ipos": [2, 3], "uiShowType": 5,
+                                           "triggerEffects": ["Maps/Forest/OnEnter.tasset"]}},
+        {"type": "MapInfo", "fields": {"mapId": 3, "haveFog": true}}]})");
+    src.Write("pack.json", R"({"bundles": [
+        {"name": "maps/forest", "folder": "Maps/Forest"},
+        {"name": "maps/shared", "folder": "Maps/Shared"},
+        {"eachFile": "Prefab"}]})");
+    auto r = Run(src.Path());
+    ASSERT_TRUE(r.ok) << Errors(r);
+    auto shared = engine::AssetBundle::LoadFromFile((out / "data/maps/shared.unity3d").string());
+    auto forest = engine::AssetBundle::LoadFromFile((out / "data/maps/forest.unity3d").string());
+    auto chest = engine::AssetBundle::LoadFromFile((out / "data/prefab/chest.prefab.unity3d").string());
+    ASSERT_TRUE(shared && forest && chest);
+    // The trigger's own effect lives in maps/shared: the template needs that bundle too.
+    EXPECT_EQ(chest->GetDependencies(), (std::vector<std::string>{"maps/forest.unity3d", "maps/shared.unity3d"}));
+    // The player builds it with the map assets it names.
+    engine::World world;
+    MapComponents::Register(world.Components());
+    auto* made = engine::Instantiate(*chest->LoadAsset<engine::ObjectTemplate>("prefab/chest.prefab"), world);
+    ASSERT_NE(made, nullptr) << (log.Entries().empty() ? "" : log.Entries().back().message);
+    auto* obj = made->GetComponent<GameObjData>();
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->ipos, (Vector2Int{2, 3}));
+    ASSERT_TRUE(obj->triggerEffects && (*obj->triggerEffects)[0]);
+    EXPECT_EQ((*obj->triggerEffects)[0]->id, 5);
+    EXPECT_EQ((*(*obj->triggerEffects)[0]->effects)[0]->stringParam, "boss");
+    EXPECT_TRUE(made->GetComponent<MapInfo>()->haveFog);
+
+    src.Write("assets/Prefab/Chest.prefab", R"({"name": "Chest", "components": [
+        {"type": "GameObjData", "fields": {"triggerEffects": ["Maps/Forest/Enter.tasset"]}}]})");
+    r = Run(src.Path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Errors(r).find("GameObjData.triggerEffects[0]: \"Maps/Forest/Enter.tasset\" is a TileMapEditor.Trigger, "
+                             "not a TileMapEditor.TriggerEffect"),
+              std::string::npos)
+        << Errors(r);
+    chest->Unload(true);
+    forest->Unload(true);
+    shared->Unload(true);
 }
 
 }  // namespace
