@@ -3,7 +3,10 @@
 
 #include <filesystem>
 
+#include "PackComponents.h"
 #include "Packer.h"
+#include "Player.h"
+#include "PlayerOptions.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/SceneObjectBuilder.h"
@@ -172,6 +175,48 @@ TEST_F(PackMap, TemplatesCarryMapComponentsAndTheirReferencesAreChecked) {
     chest->Unload(true);
     forest->Unload(true);
     shared->Unload(true);
+}
+
+// The battle editor in the player: a packed map loads, is edited and saved,
+// and a team export answers its save dialog from --set.
+TEST_F(PackMap, BattleEditorScriptsLoadEditAndSaveAPackedMap) {
+    src.Write("raw/Lua64/BattleEditorMain.lua", R"LUA(
+        function Main()
+            local E = TileMapEditor
+            local map = E.MapAssets.Load(LoadManager.GetFullPath("maps/forest.unity3d", LoadSource.Package),
+                                         "maps/forest/forest.tasset")
+            local te = map.eventList[0]
+            print("map " .. map.mapName .. " cells=" .. map.dataList.Length .. " trigger=" .. te.trigger.type ..
+                  " effect=" .. tostring(te.effects[0]))
+            local cell = E.GameTileData.New()
+            cell.ipos = { x = 9, y = 9 }
+            map:AddData(cell)
+            print("saved " .. tostring(E.MapAssets.Save(LoadManager.GetFullPath("edited.unity3d", LoadSource.Data), { map })))
+            LuaSaveFilePanel.SaveTeamCfgWithData({ [7] = "11,1,1;12,2,4" })
+        end)LUA");
+    PackComponents::Register(registry);
+    auto r = Run(src.Path());
+    ASSERT_TRUE(r.ok) << Errors(r);
+    testkit::TempDir data{"packmap-data"};
+    Player player(PlayerOptions::Parse({"--package", out.Path().string(), "--data", data.Path().string(), "--fixed-dt",
+                                        "0.016", "--battle-editor", "--set",
+                                        "saveDialogPath=" + (data / "teams.csv").string()}));
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 6; ++i) player.Step();
+    // The effect lives in a bundle the script did not load: it reads as nothing.
+    EXPECT_EQ(log.Count(engine::LogType::Info, "map Forest cells=2 trigger=202 effect=nil"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "no asset \"maps/shared/battle.tasset\""), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "添加位置：9,9"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "saved true"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+    EXPECT_EQ(player.Quit(), 0);
+
+    auto edited = MapAssetReader::LoadFromBundleFile((data / "data/edited.unity3d").string(), "maps/forest/forest.tasset");
+    auto map = std::dynamic_pointer_cast<GameMapData>(edited);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->dataList->size(), 3u);
+    EXPECT_NE(map->GetTileData({9, 9, 0}), nullptr);
+    EXPECT_EQ(testkit::ReadFile(data / "teams.csv"), "\xEF\xBB\xBFteam_id,hero_id,pos\n7,12,2004\n7,11,1001\n");
 }
 
 }  // namespace
