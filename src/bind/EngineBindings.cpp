@@ -1,6 +1,7 @@
 #include "bind/EngineBindings.h"
 
 #include "bind/Class.h"
+#include "engine/assets/Asset.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
@@ -26,6 +27,12 @@ void BindEngine(lua_State* L, engine::World& world) {
         .Static("Destroy", [](engine::Object* o) {
             if (o) engine::Destroy(o);
         });
+
+    // Assets travel as their most-derived bound class only when that class
+    // names Asset among its bases.
+    Class<engine::Asset>(L, "Asset")
+        .Base<engine::Object>()
+        .Property("bundleName", [](engine::Asset& a) { return a.BundleName(); });
 
     Class<engine::SceneObject>(L, "SceneObject")
         .Base<engine::Object>()

@@ -82,6 +82,7 @@ E.MapAssets.Delete(gone)
 T.eq(te.effects[1], nil, "a deleted effect reads as nothing")
 
 local path = os.tmpname()
+T.fails(function() E.MapAssets.Save(path, { E.CheckRule.New() }) end, "Asset", "a record is saved inside its asset only")
 assert(E.MapAssets.Save(path, { map }), "saved")
 local back = E.MapAssets.Load(path, "maps/lake.tasset")
 os.remove(path)
@@ -117,3 +118,12 @@ back.startDir = 5
 mi:LoadFormMapData(back)
 T.eq(mi.startDir, 5, "LoadFormMapData")
 T.eq(mi.mapId, 0, "mapId is not copied")
+
+-- TileAssetHolder holds an asset for the tile graphics.
+local holder = SceneObject.New("Tiles"):AddComponent("TileAssetHolder")
+T.eq(holder.tileAsset, nil, "no tile asset at first")
+holder.tileAsset = back
+T.eq(holder.tileAsset, back, "tileAsset set")
+T.fails(function() holder.tileAsset = SceneObject.New("x") end, "Asset", "a scene object is no asset")
+holder.tileAsset = nil
+T.eq(holder.tileAsset, nil, "tileAsset cleared")

@@ -150,8 +150,10 @@ std::vector<std::string> LuaSaveFilePanel::ImportFromCSV(engine::FileDialog& dia
     std::optional<std::string> refused;  // the id whose rows are being skipped
     for (std::size_t i = 1; i < lines.size(); ++i) {  // line 1 is the header, whatever it says
         const std::size_t lineNo = i + 1;
-        if (Trim(lines[i]).empty()) continue;
-        auto fields = Split(lines[i], ',');
+        std::string_view line = lines[i];
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (Trim(line).empty()) continue;
+        auto fields = Split(line, ',');
         auto fail = [&](const std::string& why) {
             engine::Log::Error("ImportFromCSV: " + file + ": line " + std::to_string(lineNo) + " skipped: " + why);
         };
@@ -159,7 +161,7 @@ std::vector<std::string> LuaSaveFilePanel::ImportFromCSV(engine::FileDialog& dia
             fail("expected team_id,hero_id,pos");
             continue;
         }
-        const std::string team(Trim(fields[0]));
+        const std::string& team = fields[0];  // kept exactly: it names a file
         auto hero = Integer(fields[1]);
         auto pos = Integer(fields[2]);
         if (!hero || !pos) {

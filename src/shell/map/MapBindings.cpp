@@ -93,12 +93,12 @@ void BindRecords(lua_State* L) {
 
 void BindAssets(lua_State* L) {
     bindings::Class<engine::TypedAsset>(L, "TypedAsset")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Property("recordType", [](engine::TypedAsset& a) { return a.RecordType(); })
         .Property("json", [](engine::TypedAsset& a) { return a.ToJson().dump(); });
 
     bindings::Class<Trigger>(L, "TileMapEditor.Trigger")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Factory([](std::optional<std::string> name) { return std::make_shared<Trigger>(name.value_or(std::string(Trigger::kDefaultName))); })
         .Property("id", &Trigger::id)
         .Property("type", &Trigger::type)
@@ -107,7 +107,7 @@ void BindAssets(lua_State* L) {
         .StaticProperty("TriggerTypeNames", [] { return Trigger::TriggerTypeLists().names; })
         .StaticProperty("TriggerTypes", [] { return Trigger::TriggerTypeLists().values; });
     bindings::Class<Effect>(L, "TileMapEditor.Effect")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Factory([](std::optional<std::string> name) { return std::make_shared<Effect>(name.value_or(std::string(Effect::kDefaultName))); })
         .Property("id", &Effect::id)
         .Property("onlyClient", &Effect::onlyClient)
@@ -119,7 +119,7 @@ void BindAssets(lua_State* L) {
         .StaticProperty("EffectTypeNames", [] { return Effect::EffectTypeLists().names; })
         .StaticProperty("EffectTypes", [] { return Effect::EffectTypeLists().values; });
     bindings::Class<TriggerRuleCheck>(L, "TileMapEditor.TriggerRuleCheck")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Factory([](std::optional<std::string> name) {
             return std::make_shared<TriggerRuleCheck>(name.value_or(std::string(TriggerRuleCheck::kDefaultName)));
         })
@@ -130,7 +130,7 @@ void BindAssets(lua_State* L) {
         .StaticProperty("RuleCheckTypeNames", [] { return TriggerRuleCheck::RuleCheckTypeLists().names; })
         .StaticProperty("RuleCheckTypes", [] { return TriggerRuleCheck::RuleCheckTypeLists().values; });
     bindings::Class<TriggerEffect>(L, "TileMapEditor.TriggerEffect")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Factory([](std::optional<std::string> name) {
             return std::make_shared<TriggerEffect>(name.value_or(std::string(TriggerEffect::kDefaultName)));
         })
@@ -187,7 +187,7 @@ void BindMap(lua_State* L) {
 
     using M = GameMapData;
     bindings::Class<M>(L, "TileMapEditor.GameMapData")
-        .Base<engine::Object>()
+        .Base<engine::Asset>()
         .Factory([](std::optional<std::string> name) { return std::make_shared<M>(name.value_or(std::string(M::kDefaultName))); })
         .Property("mapName", &M::mapName)
         .Property("mapId", &M::mapId)
@@ -274,10 +274,8 @@ void BindComponents(lua_State* L) {
     bindings::Class<TileAssetHolder>(L, "TileMapEditor.TileAssetHolder")
         .Base<engine::Component>()
         .Property("tileAsset", [](TileAssetHolder& h) { return h.tileAsset; },
-                  [](TileAssetHolder& h, std::optional<std::shared_ptr<engine::Object>> a) {
-                      auto asset = a ? std::dynamic_pointer_cast<engine::Asset>(*a) : nullptr;
-                      if (a && *a && !asset) throw std::invalid_argument("tileAsset must be an asset");
-                      h.tileAsset = std::move(asset);
+                  [](TileAssetHolder& h, std::optional<std::shared_ptr<engine::Asset>> a) {
+                      h.tileAsset = a ? std::move(*a) : nullptr;
                   });
     bindings::Class<GlobalTriggerEffect>(L, "GlobalTriggerEffect")
         .Base<engine::Component>()
@@ -296,29 +294,18 @@ void BindTools(lua_State* L) {
     struct MapAssets {};
     bindings::Class<MapAssets>(L, "TileMapEditor.MapAssets")
         // Saves the assets with everything they refer to as one bundle file.
-        .Static("Save",
-                [](const std::string& path, std::vector<std::shared_ptr<engine::Object>> roots) {
-                    std::vector<std::shared_ptr<engine::Asset>> assets;
-                    for (auto& r : roots) {
-                        auto a = std::dynamic_pointer_cast<engine::Asset>(r);
-                        if (!a) throw std::invalid_argument("MapAssets.Save: only map assets can be saved");
-                        assets.push_back(std::move(a));
-                    }
-                    return MapAssetWriter::SaveBundleFile(path, assets);
-                })
+        .Static("Save", [](const std::string& path, std::vector<std::shared_ptr<engine::Asset>> roots) {
+            return MapAssetWriter::SaveBundleFile(path, roots);
+        })
         // Deletes an asset as the editor does: every reference to it reads as nothing from now on.
-        .Static("Delete", [](const std::shared_ptr<engine::Object>& object) {
-            auto asset = std::dynamic_pointer_cast<engine::Asset>(object);
-            if (!asset) throw std::invalid_argument("MapAssets.Delete: not an asset");
-            asset->DestroyAsset();
+        .Static("Delete", [](const std::shared_ptr<engine::Asset>& asset) {
+            if (asset) asset->DestroyAsset();
         })
         .Static("Load", [](const std::string& path, const std::string& id) {
-            return std::static_pointer_cast<engine::Object>(MapAssetReader::LoadFromBundleFile(path, id));
+            return MapAssetReader::LoadFromBundleFile(path, id);
         })
         // The map asset of a typed record taken from a bundle (ResourceManager.LoadAsset with AssetType.Typed).
-        .Static("Read", [](const std::shared_ptr<engine::TypedAsset>& record) {
-            return std::static_pointer_cast<engine::Object>(MapAssetReader::Read(record));
-        })
+        .Static("Read", [](const std::shared_ptr<engine::TypedAsset>& record) { return MapAssetReader::Read(record); })
         // A type's description (fields with kind, editor label and markings), for inspector screens.
         .Static("Describe", [](const std::string& typeName) {
             const TypeDescription* d = MapTypes::Find(typeName);
