@@ -193,6 +193,10 @@ TEST_F(PackMap, BattleEditorScriptsLoadEditAndSaveAPackedMap) {
             map:AddData(cell)
             print("saved " .. tostring(E.MapAssets.Save(LoadManager.GetFullPath("edited.unity3d", LoadSource.Data), { map })))
             LuaSaveFilePanel.SaveTeamCfgWithData({ [7] = "11,1,1;12,2,4" })
+            -- The usual way: the resource manager loads the bundle after its dependencies.
+            local record = AppFacade.resourceManager:LoadAsset("maps/forest", "maps/forest/forest.tasset", AssetType.Typed)
+            local loaded = E.MapAssets.Read(record)
+            print("via resources effect=" .. loaded.eventList[0].effects[0].stringParam)
         end)LUA");
     PackComponents::Register(registry);
     auto r = Run(src.Path());
@@ -208,6 +212,7 @@ TEST_F(PackMap, BattleEditorScriptsLoadEditAndSaveAPackedMap) {
     EXPECT_EQ(log.Count(engine::LogType::Warning, "no asset \"maps/shared/battle.tasset\""), 1);
     EXPECT_EQ(log.Count(engine::LogType::Info, "添加位置：9,9"), 1);
     EXPECT_EQ(log.Count(engine::LogType::Info, "saved true"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "via resources effect=boss"), 1);
     EXPECT_EQ(log.Count(engine::LogType::Error), 0);
     EXPECT_EQ(player.Quit(), 0);
 
