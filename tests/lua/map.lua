@@ -10,6 +10,7 @@ T.eq(E.GameObjDataObject.ShowUITypeNames[7], "障碍物(99)", "ShowUITypeNames i
 T.eq(E.EnumParser.GetEnumValueDes("ObjUIType", 99), "障碍物", "GetEnumValueDes")
 T.eq(E.EnumParser.GetEnumDescriptions("EffectType")[1], "战斗(101)", "EffectType labels")
 T.eq(E.TriggerType.Tile_Click, 201, "enum table")
+T.eq(CompareType.Equal, 2, "enum table as a global too")
 T.eq(E.GameTileData.TileType.Hidden, 2, "nested enum table")
 T.fails(function() E.EnumParser.GetEnumValues("Nope") end, "no map enumeration", "unknown enumeration")
 

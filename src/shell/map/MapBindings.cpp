@@ -58,6 +58,9 @@ void BindEnums(lua_State* L) {
             lua_rawset(L, -3);
             lua_pop(L, 2);
         } else {
+            // In the namespace and, like the classes, as a global of its own name.
+            lua_pushvalue(L, -1);
+            lua_setglobal(L, name.c_str());
             bindings::SetGlobalPath(L, "TileMapEditor." + name);
         }
     }

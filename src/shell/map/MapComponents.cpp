@@ -8,6 +8,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "shell/map/GameObjData.h"
 #include "shell/map/GlobalTriggerEffect.h"
+#include "shell/map/LuaSaveFilePanel.h"
 #include "shell/map/MapAssetReader.h"
 #include "shell/map/MapInfo.h"
 #include "shell/map/MapTypes.h"
@@ -52,4 +53,5 @@ void MapComponents::Register(engine::ComponentRegistry& registry) {
     Add<TileObjTemplate>(registry, "TileObjTemplate");
     Add<TileAssetHolder>(registry, "TileAssetHolder");
     Add<GlobalTriggerEffect>(registry, "GlobalTriggerEffect");
+    registry.Register<LuaSaveFilePanel>("LuaSaveFilePanel");  // its operations are static; nothing to set
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the map editor's component types (GameObjData, MapInfo,
-// TileObjTemplate, TileAssetHolder, GlobalTriggerEffect) for templates and
+// TileObjTemplate, TileAssetHolder, GlobalTriggerEffect, LuaSaveFilePanel) for templates and
 // scenes. Their template fields are derived from the map type descriptions;
 // a field naming a map asset takes its asset id.
 namespace engine {
