@@ -3,10 +3,20 @@
 
 #include <filesystem>
 
+#include "PackComponents.h"
 #include "Packer.h"
+#include "Player.h"
+#include "PlayerOptions.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/SceneObjectBuilder.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "shell/map/GameObjData.h"
+#include "shell/map/MapInfo.h"
 #include "engine/assets/TypedAsset.h"
 #include "shell/map/GameMapData.h"
+#include "shell/map/MapComponents.h"
 #include "shell/map/MapAssetReader.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -19,6 +29,7 @@ using namespace TileMapEditor;
 class PackMap : public ::testing::Test {
 protected:
     PackMap() {
+        MapComponents::Register(registry);
         src.Write("assets/Maps/Forest/Forest.tasset", R"({"type": "TileMapEditor.GameMapData", "fields": {
             "mapName": "Forest", "mapId": 3, "startPos": [1, 2],
             "dataList": [{"id": 1, "ipos": [1, 2, 0]}, {"id": 2, "ipos": [2, 2, 0], "canPass": false}],
@@ -121,6 +132,96 @@ TEST_F(PackMap, FaultsNameFileFieldAndIdAndWriteNothing) {
         EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
         EXPECT_FALSE(fs::exists(out / "data"));
     }
+}
+
+TEST_F(PackMap, TemplatesCarryMapComponentsAndTheirReferencesAreChecked) {
+    src.Write("assets/Prefab/Chest.prefab", R"({"name": "Chest", "components": [
+        {"type": "GameObjData", "fields": {"id": 4, "ipos": [2, 3], "uiShowType": 5,
+                                           "triggerEffects": ["Maps/Forest/OnEnter.tasset"]}},
+        {"type": "MapInfo", "fields": {"mapId": 3, "haveFog": true}}]})");
+    src.Write("pack.json", R"({"bundles": [
+        {"name": "maps/forest", "folder": "Maps/Forest"},
+        {"name": "maps/shared", "folder": "Maps/Shared"},
+        {"eachFile": "Prefab"}]})");
+    auto r = Run(src.Path());
+    ASSERT_TRUE(r.ok) << Errors(r);
+    auto shared = engine::AssetBundle::LoadFromFile((out / "data/maps/shared.unity3d").string());
+    auto forest = engine::AssetBundle::LoadFromFile((out / "data/maps/forest.unity3d").string());
+    auto chest = engine::AssetBundle::LoadFromFile((out / "data/prefab/chest.prefab.unity3d").string());
+    ASSERT_TRUE(shared && forest && chest);
+    // The trigger's own effect lives in maps/shared: the template needs that bundle too.
+    EXPECT_EQ(chest->GetDependencies(), (std::vector<std::string>{"maps/forest.unity3d", "maps/shared.unity3d"}));
+    // The player builds it with the map assets it names.
+    engine::World world;
+    MapComponents::Register(world.Components());
+    auto* made = engine::Instantiate(*chest->LoadAsset<engine::ObjectTemplate>("prefab/chest.prefab"), world);
+    ASSERT_NE(made, nullptr) << (log.Entries().empty() ? "" : log.Entries().back().message);
+    auto* obj = made->GetComponent<GameObjData>();
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->ipos, (Vector2Int{2, 3}));
+    ASSERT_TRUE(obj->triggerEffects && (*obj->triggerEffects)[0]);
+    EXPECT_EQ((*obj->triggerEffects)[0]->id, 5);
+    EXPECT_EQ((*(*obj->triggerEffects)[0]->effects)[0]->stringParam, "boss");
+    EXPECT_TRUE(made->GetComponent<MapInfo>()->haveFog);
+
+    src.Write("assets/Prefab/Chest.prefab", R"({"name": "Chest", "components": [
+        {"type": "GameObjData", "fields": {"triggerEffects": ["Maps/Forest/Enter.tasset"]}}]})");
+    r = Run(src.Path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Errors(r).find("GameObjData.triggerEffects[0]: \"Maps/Forest/Enter.tasset\" is a TileMapEditor.Trigger, "
+                             "not a TileMapEditor.TriggerEffect"),
+              std::string::npos)
+        << Errors(r);
+    chest->Unload(true);
+    forest->Unload(true);
+    shared->Unload(true);
+}
+
+// The battle editor in the player: a packed map loads, is edited and saved,
+// and a team export answers its save dialog from --set.
+TEST_F(PackMap, BattleEditorScriptsLoadEditAndSaveAPackedMap) {
+    src.Write("raw/Lua64/BattleEditorMain.lua", R"LUA(
+        function Main()
+            local E = TileMapEditor
+            local map = E.MapAssets.Load(LoadManager.GetFullPath("maps/forest.unity3d", LoadSource.Package),
+                                         "maps/forest/forest.tasset")
+            local te = map.eventList[0]
+            print("map " .. map.mapName .. " cells=" .. map.dataList.Length .. " trigger=" .. te.trigger.type ..
+                  " effect=" .. tostring(te.effects[0]))
+            local cell = E.GameTileData.New()
+            cell.ipos = { x = 9, y = 9 }
+            map:AddData(cell)
+            print("saved " .. tostring(E.MapAssets.Save(LoadManager.GetFullPath("edited.unity3d", LoadSource.Data), { map })))
+            LuaSaveFilePanel.SaveTeamCfgWithData({ [7] = "11,1,1;12,2,4" })
+            -- The usual way: the resource manager loads the bundle after its dependencies.
+            local record = AppFacade.resourceManager:LoadAsset("maps/forest", "maps/forest/forest.tasset", AssetType.Typed)
+            local loaded = E.MapAssets.Read(record)
+            print("via resources effect=" .. loaded.eventList[0].effects[0].stringParam)
+        end)LUA");
+    PackComponents::Register(registry);
+    auto r = Run(src.Path());
+    ASSERT_TRUE(r.ok) << Errors(r);
+    testkit::TempDir data{"packmap-data"};
+    Player player(PlayerOptions::Parse({"--package", out.Path().string(), "--data", data.Path().string(), "--fixed-dt",
+                                        "0.016", "--battle-editor", "--set",
+                                        "saveDialogPath=" + (data / "teams.csv").string()}));
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 6; ++i) player.Step();
+    // The effect lives in a bundle the script did not load: it reads as nothing.
+    EXPECT_EQ(log.Count(engine::LogType::Info, "map Forest cells=2 trigger=202 effect=nil"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "no asset \"maps/shared/battle.tasset\""), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "添加位置：9,9"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "saved true"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "via resources effect=boss"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+    EXPECT_EQ(player.Quit(), 0);
+
+    auto edited = MapAssetReader::LoadFromBundleFile((data / "data/edited.unity3d").string(), "maps/forest/forest.tasset");
+    auto map = std::dynamic_pointer_cast<GameMapData>(edited);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->dataList->size(), 3u);
+    EXPECT_NE(map->GetTileData({9, 9, 0}), nullptr);
+    EXPECT_EQ(testkit::ReadFile(data / "teams.csv"), "\xEF\xBB\xBFteam_id,hero_id,pos\n7,12,2004\n7,11,1001\n");
 }
 
 }  // namespace

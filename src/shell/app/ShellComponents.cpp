@@ -4,6 +4,7 @@
 #include "engine/core/CoreComponents.h"
 #include "engine/ui/UiComponents.h"
 #include "shell/diag/DiagComponents.h"
+#include "shell/map/MapComponents.h"
 #include "shell/platform/PlatformComponents.h"
 #include "shell/script/ScriptComponents.h"
 #include "shell/ui/WidgetComponents.h"
@@ -17,4 +18,5 @@ void ShellComponents::Register(engine::ComponentRegistry& registry) {
     PlatformComponents::Register(registry);
     UpdateComponents::Register(registry);
     WidgetComponents::Register(registry);
+    MapComponents::Register(registry);
 }

@@ -26,14 +26,30 @@ private:
     std::shared_ptr<T> target_;
 };
 
-// A list that may be absent ("nothing"), as distinct from empty. Shared, so
-// two holders can keep the same list object.
+// A list that may be absent ("nothing"), as distinct from empty. Copies share
+// the list object, so two holders can keep the same list.
 template <class T>
-using OptionalList = std::shared_ptr<std::vector<T>>;
+class OptionalList {
+public:
+    OptionalList() = default;
+    OptionalList(std::nullptr_t) {}
+    explicit OptionalList(std::shared_ptr<std::vector<T>> list) : list_(std::move(list)) {}
+
+    std::vector<T>* operator->() const { return list_.get(); }
+    std::vector<T>& operator*() const { return *list_; }
+    explicit operator bool() const { return list_ != nullptr; }
+    friend bool operator==(const OptionalList& a, std::nullptr_t) { return a.list_ == nullptr; }
+    // The same list object (not equal contents).
+    friend bool operator==(const OptionalList& a, const OptionalList& b) { return a.list_ == b.list_; }
+    const std::shared_ptr<std::vector<T>>& shared() const { return list_; }
+
+private:
+    std::shared_ptr<std::vector<T>> list_;
+};
 
 template <class T>
 OptionalList<T> NewList() {
-    return std::make_shared<std::vector<T>>();
+    return OptionalList<T>(std::make_shared<std::vector<T>>());
 }
 
 }  // namespace TileMapEditor

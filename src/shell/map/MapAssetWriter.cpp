@@ -1,6 +1,7 @@
 #include "shell/map/MapAssetWriter.h"
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -67,6 +68,8 @@ bool MapAssetWriter::SaveBundleFile(const std::string& path, const std::vector<s
         engine::BundleWriter writer;
         for (const auto& record : ToRecords(roots))
             writer.AddAsset(record->Name(), engine::AssetType::Typed, record->ToJson().dump(1));
+        if (auto folder = std::filesystem::path(path).parent_path(); !folder.empty())
+            std::filesystem::create_directories(folder);
         writer.WriteTo(path);
         return true;
     } catch (const std::exception& e) {

@@ -18,7 +18,8 @@ public:
     // std::invalid_argument for an asset that is not a map asset.
     static std::vector<std::shared_ptr<engine::TypedAsset>> ToRecords(
         const std::vector<std::shared_ptr<engine::Asset>>& roots);
-    // The records as one bundle file (written atomically). False, with one
+    // The records as one bundle file (written atomically; missing folders are
+    // made). False, with one
     // error line naming the file and the reason, when it cannot be written.
     static bool SaveBundleFile(const std::string& path, const std::vector<std::shared_ptr<engine::Asset>>& roots);
 };

@@ -263,6 +263,10 @@ template <class T, class E>
 FieldDescription NonNullList(std::string name, OptionalList<E> T::*member, Opt opt = {}) {
     FieldDescription f = F(std::move(name), member, std::move(opt));
     f.nullable = false;
+    f.get = [member](const void* o, const IdOfAsset& idOf) {
+        const OptionalList<E>& list = static_cast<const T*>(o)->*member;
+        return list ? FieldIO<OptionalList<E>>::Get(list, idOf) : Json::array();
+    };
     f.set = [member](void* o, const Json& v, const ResolveReference& r, const std::string& p) {
         if (v.is_null()) Fail(p, "expected an array, got null");
         static_cast<T*>(o)->*member = FieldIO<OptionalList<E>>::Set(v, r, p);

@@ -3,6 +3,7 @@
 #include "bind/BinderRegistry.h"
 #include "shell/app/AppBindings.h"
 #include "shell/jobs/JobsBindings.h"
+#include "shell/map/MapBindings.h"
 #include "shell/net/NetBindings.h"
 #include "shell/platform/PlatformBindings.h"
 #include "shell/resources/ResourceBindings.h"
@@ -24,4 +25,5 @@ void AddShellBinders(bindings::BinderRegistry& reg) {
     AddPlatformBinders(reg);
     AddUiBinders(reg);
     AddAnimatorBinders(reg);
+    AddMapBinders(reg);
 }

@@ -179,6 +179,14 @@ TEST(MapAssetFormat, DeletedAssetsAreWrittenAsNothing) {
     EXPECT_EQ(records.size(), 4u);  // trigger effect, trigger, reward, check
 }
 
+TEST(MapAssetFormat, ListsThatStartEmptyAreNeverWrittenAsNothing) {
+    auto map = std::make_shared<GameMapData>("m");
+    map->dataList = nullptr;
+    auto records = MapAssetWriter::ToRecords({map});
+    EXPECT_EQ(records[0]->Fields()["dataList"], Json::array());
+    EXPECT_TRUE(records[0]->Fields()["dataList"].is_array());
+}
+
 struct BrokenReference {
     const char* name;
     const char* effectsValue;  // JSON

@@ -10,6 +10,7 @@
 
 #include "ScriptFixture.h"
 #include "bind/LuaException.h"
+#include "shell/map/MapComponents.h"
 #include "shell/script/SoundManager.h"
 #include "shell/script/TimerManager.h"
 #include "testkit/TempDir.h"
@@ -31,6 +32,7 @@ protected:
     LuaSuite() {
         AppFacade::Instance().AddManager<TimerManager>(ManagerName::Timer);
         AppFacade::Instance().AddManager<SoundManager>(ManagerName::Sound);
+        MapComponents::Register(world.Components());
         for (const auto& e : std::filesystem::directory_iterator(kSuiteDir))
             if (e.path().extension() == ".lua")
                 packageDir.Write(LuaManager::ScriptFolder() + "/" + e.path().filename().string(),
