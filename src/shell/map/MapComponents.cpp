@@ -5,6 +5,7 @@
 
 #include "engine/assets/AssetFieldContext.h"
 #include "engine/assets/TypedAsset.h"
+#include "engine/core/ComponentDescription.h"
 #include "engine/core/ComponentRegistry.h"
 #include "shell/map/GameObjData.h"
 #include "shell/map/GlobalTriggerEffect.h"
@@ -25,11 +26,11 @@ std::shared_ptr<engine::TypedAsset> FindTyped(const engine::FieldContext& ctx, s
 
 template <class T>
 void Add(engine::ComponentRegistry& registry, const char* name) {
-    auto& type = registry.Register<T>(name);
+    engine::Describe<T, engine::Component> type(name);
     for (const FieldDescription& f : MapTypes::Of<T>().fields) {
         if (!f.set) continue;  // set by the editor, not by templates
-        type.fields[f.name] = [set = f.set, field = std::string(name) + "." + f.name](
-                                  engine::Component& c, const nlohmann::json& value, const engine::FieldContext& ctx) {
+        type.Read(f.name, [set = f.set, field = std::string(name) + "." + f.name](
+                              T& c, const nlohmann::json& value, const engine::FieldContext& ctx) {
             // Within a template, a missing map asset is a fault of the template, not a silent nothing.
             ResolveReference resolve = [&ctx](const std::string& id, std::string_view wanted,
                                               const std::string& path) -> std::shared_ptr<engine::Asset> {
@@ -40,9 +41,10 @@ void Add(engine::ComponentRegistry& registry, const char* name) {
                                                 std::string(wanted));
                 return MapAssetReader::Read(record, [&ctx](std::string_view next) { return FindTyped(ctx, next); });
             };
-            set(&static_cast<T&>(c), Json::parse(value.dump()), resolve, field);
-        };
+            set(&c, Json::parse(value.dump()), resolve, field);
+        });
     }
+    registry.Add(std::move(type));
 }
 
 }  // namespace
@@ -53,5 +55,5 @@ void MapComponents::Register(engine::ComponentRegistry& registry) {
     Add<TileObjTemplate>(registry, "TileObjTemplate");
     Add<TileAssetHolder>(registry, "TileAssetHolder");
     Add<GlobalTriggerEffect>(registry, "GlobalTriggerEffect");
-    registry.Register<LuaSaveFilePanel>("LuaSaveFilePanel");  // its operations are static; nothing to set
+    registry.Add(engine::Describe<LuaSaveFilePanel, engine::Component>("LuaSaveFilePanel"));  // static operations only
 }
