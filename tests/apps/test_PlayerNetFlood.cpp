@@ -56,7 +56,10 @@ TEST(PlayerNetFlood, ReadingPausesAtTheSettingAndEveryFrameStillArrivesInOrder) 
 
     testkit::TempDir package{"flood-package"}, data{"flood-data"};
     package.Write("data/lua64/battleeditormain.lua", FloodScript(server.Port(), so.pushSize));
-    const std::int64_t highWaterBefore = BytesAllocator::Shared().HighWaterBytes();
+    struct RestoreMark {  // the settings set the process-wide pool's mark
+        std::int64_t was = BytesAllocator::Shared().HighWaterBytes();
+        ~RestoreMark() { BytesAllocator::Shared().SetHighWaterBytes(was); }
+    } restore;
     Player player(PlayerOptions::Parse({"--package", package.Path().string(), "--data", data.Path().string(),
                                         "--battle-editor", "--fps", "20", "--set",
                                         "net_receive_backlog_bytes=" + std::to_string(kBacklog), "--set",
@@ -83,7 +86,6 @@ TEST(PlayerNetFlood, ReadingPausesAtTheSettingAndEveryFrameStillArrivesInOrder) 
     EXPECT_GE(frames, server.FramesPushed()) << "frames the server wrote whole did not reach the script";
     EXPECT_GT(frames, 20);
     EXPECT_EQ(player.Quit(), 0);
-    BytesAllocator::Shared().SetHighWaterBytes(highWaterBefore);
 }
 
 }  // namespace
