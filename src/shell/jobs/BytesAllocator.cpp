@@ -320,7 +320,7 @@ ByteChunk BytesAllocator::GetFromNewArray(std::int32_t want) {
     AddArraySlot(array.data.bytes, index);
     allocBytes_.fetch_add(size, std::memory_order_relaxed);
     heldBytes_.fetch_add(size, std::memory_order_relaxed);
-    freeBytes_ += size - want;
+    headroom_ -= size - want;
     if (size > want) {
         Node* rest = TakeSpare();
         rest->array = index;
@@ -336,7 +336,9 @@ ByteChunk BytesAllocator::GetFromNewArray(std::int32_t want) {
     return result;
 }
 
-ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
+// Flattened: the lock and the list and index steps must stay inlined here,
+// whatever the inliner's budget for this unit says (a call costs ns here).
+[[gnu::flatten]] ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
     const std::int64_t cap = MaxChunkLength();
     if (len < 0 || len > cap) {
         ThrowRefused(len, cap);
@@ -368,7 +370,7 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
             ListRemove(array, fit);
             GiveSpare(fit);
         }
-        freeBytes_ -= want;
+        headroom_ += want;
     } else {
         result = GetFromNewArray(want);
     }
@@ -377,79 +379,96 @@ ByteChunk BytesAllocator::GetChunk(std::int64_t len) {
     return result;
 }
 
-void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
+// The array's only free slice when that covers all of it, else null.
+inline BytesAllocator::Node* BytesAllocator::WholeFreeSlice(const Array& array) const {
+    const std::uint32_t used = array.nearUsed;
+    if (array.size == 0 || used == 0 || (used & (used - 1)) != 0 || array.more != nullptr) return nullptr;  // not one slice
+    Node* only = array.near[std::countr_zero(array.nearUsed)];
+    return only->length == array.size ? only : nullptr;
+}
+
+[[gnu::flatten]] void BytesAllocator::ReturnChunk(ByteChunk& chunk) {
     if (chunk.bytes == nullptr && chunk.length == 0) return;  // the empty chunk of Get(0)
 
-    ArrayMemory released;  // an array given back is freed after the lock is let go
-    std::lock_guard lock(mutex_);
-    const std::uint32_t index = FindArray(chunk.bytes);
-    if (index == kNoArray) {
-        ThrowUnknown();
-    }
-    Array& array = arrays_[index];
-    // 0 <= offset <= size and 0 < length <= size - offset, as two unsigned tests.
-    const auto offset = static_cast<std::uint32_t>(chunk.offset);
-    const auto size = static_cast<std::uint32_t>(array.size);
-    if ((offset > size) | (static_cast<std::uint32_t>(chunk.length) - 1 >= size - offset)) {
-        ThrowMisfit(chunk, array.size);
-    }
+    std::uint32_t emptied = kNoArray;
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint32_t index = FindArray(chunk.bytes);
+        if (index == kNoArray) {
+            ThrowUnknown();
+        }
+        Array& array = arrays_[index];
+        // 0 <= offset <= size and 0 < length <= size - offset, as two unsigned tests.
+        const auto offset = static_cast<std::uint32_t>(chunk.offset);
+        const auto size = static_cast<std::uint32_t>(array.size);
+        if ((offset > size) | (static_cast<std::uint32_t>(chunk.length) - 1 >= size - offset)) {
+            ThrowMisfit(chunk, array.size);
+        }
 #if CELLARS_BYTES_CHECKED
-    const auto handed = handedOut_.find(SliceKey(index, chunk.offset));
-    if (handed == handedOut_.end() || handed->second != chunk.length) {
-        ThrowNotHandedOut(chunk);
-    }
-    handedOut_.erase(handed);
+        const auto handed = handedOut_.find(SliceKey(index, chunk.offset));
+        if (handed == handedOut_.end() || handed->second != chunk.length) {
+            ThrowNotHandedOut(chunk);
+        }
+        handedOut_.erase(handed);
 #endif
 
-    Node* before = nullptr;
-    Node* after = nullptr;
-    // Selected, not branched to: which slice is a neighbour is random.
-    const std::int32_t from = chunk.offset;
-    const std::int32_t to = chunk.End();
-    for (Node* n : array.near) {
-        before = n->End() == from ? n : before;
-        after = n->offset == to ? n : after;
-    }
-    for (Node* n = array.more; n != nullptr; n = n->next) {
-        before = n->End() == from ? n : before;
-        after = n->offset == to ? n : after;
-    }
-
-    CELLARS_POISON(chunk.Data(), static_cast<std::size_t>(chunk.length));
-    Node* merged;
-    if (before != nullptr) {
-        IndexErase(before);
-        before->length += chunk.length;
-        if (after != nullptr) {
-            IndexErase(after);
-            ListRemove(array, after);
-            before->length += after->length;
-            GiveSpare(after);
+        Node* before = nullptr;
+        Node* after = nullptr;
+        // Selected, not branched to: which slice is a neighbour is random.
+        const std::int32_t from = chunk.offset;
+        const std::int32_t to = chunk.End();
+        for (Node* n : array.near) {
+            before = n->End() == from ? n : before;
+            after = n->offset == to ? n : after;
         }
-        IndexInsert(before);
-        merged = before;
-    } else if (after != nullptr) {
-        IndexErase(after);
-        after->offset = chunk.offset;
-        after->length += chunk.length;
-        IndexInsert(after);
-        merged = after;
-    } else {
-        Node* node = TakeSpare();  // reserved by Get, never allocates
-        node->array = index;
-        node->offset = chunk.offset;
-        node->length = chunk.length;
-        ListAppend(array, node);
-        IndexInsert(node);
-        merged = node;
+        for (Node* n = array.more; n != nullptr; n = n->next) {
+            before = n->End() == from ? n : before;
+            after = n->offset == to ? n : after;
+        }
+
+        CELLARS_POISON(chunk.Data(), static_cast<std::size_t>(chunk.length));
+        if (before != nullptr) {
+            IndexErase(before);
+            before->length += chunk.length;
+            if (after != nullptr) {
+                IndexErase(after);
+                ListRemove(array, after);
+                before->length += after->length;
+                GiveSpare(after);
+            }
+            IndexInsert(before);
+        } else if (after != nullptr) {
+            IndexErase(after);
+            after->offset = chunk.offset;
+            after->length += chunk.length;
+            IndexInsert(after);
+        } else {
+            Node* node = TakeSpare();  // reserved by Get, never allocates
+            node->array = index;
+            node->offset = chunk.offset;
+            node->length = chunk.length;
+            ListAppend(array, node);
+            IndexInsert(node);
+        }
+        --inUse_;
+        headroom_ -= chunk.length;
+        chunk = {};
+        // The array is given back off this path, outside this lock.
+        if (headroom_ < 0) [[unlikely]] {
+            if (WholeFreeSlice(array) != nullptr) emptied = index;
+        }
     }
-    --inUse_;
-    freeBytes_ += chunk.length;
-    chunk = {};
-    if (freeBytes_ > highWater_.load(std::memory_order_relaxed)) [[unlikely]] {
-        if (merged->length == array.size) ReleaseArray(index, merged, released);
-    }
+    if (emptied != kNoArray) [[unlikely]] GiveBackIfWhollyFree(emptied);
 }
+
+void BytesAllocator::GiveBackIfWhollyFree(std::uint32_t index) {
+    ArrayMemory released;  // freed after the lock is let go
+    std::lock_guard lock(mutex_);
+    // Looked at afresh: other threads may have used the array meanwhile.
+    if (headroom_ >= 0) return;
+    if (Node* whole = WholeFreeSlice(arrays_[index])) ReleaseArray(index, whole, released);
+}
+
 
 std::uint32_t BytesAllocator::FindArray(const std::byte* data) const {
     if (slots_.empty()) return kNoArray;
@@ -469,16 +488,36 @@ void BytesAllocator::ReleaseArray(std::uint32_t index, Node* whole, ArrayMemory&
     ListRemove(array, whole);
     GiveSpare(whole);
     RemoveArraySlot(array.data.bytes);
-    freeBytes_ -= array.size;
+    headroom_ += array.size;
     heldBytes_.fetch_sub(array.size, std::memory_order_relaxed);
     out = std::move(array.data);
     array.size = 0;
     releasedIndexes_.push_back(index);  // capacity reserved when the array was made
 }
 
+void BytesAllocator::SetHighWaterBytes(std::int64_t bytes) {
+    std::vector<ArrayMemory> released;  // freed after the lock is let go
+    std::lock_guard lock(mutex_);
+    headroom_ += bytes - highWater_;
+    highWater_ = bytes;
+    // Arrays kept under an earlier, higher mark would otherwise stay until
+    // they are next used and emptied.
+    for (std::uint32_t i = 0; i < arrays_.size() && headroom_ < 0; ++i) {
+        Node* whole = WholeFreeSlice(arrays_[i]);
+        if (whole == nullptr) continue;
+        released.emplace_back();
+        ReleaseArray(i, whole, released.back());
+    }
+}
+
 std::int64_t BytesAllocator::FreeBytes() const {
     std::lock_guard lock(mutex_);
-    return freeBytes_;
+    return highWater_ - headroom_;
+}
+
+std::int64_t BytesAllocator::HighWaterBytes() const {
+    std::lock_guard lock(mutex_);
+    return highWater_;
 }
 
 void BytesAllocator::ReserveArraySlots(std::size_t arrays) {
@@ -727,7 +766,7 @@ std::string BytesAllocator::CheckInvariants() const {
     if (listed != indexed) fail("index holds " + std::to_string(indexed) + " slices, lists " + std::to_string(listed));
     if (total != heldBytes_.load()) fail("held bytes differ from the sum of array sizes");
     if (allocBytes_.load() < total) fail("AllocBytesNum is below the bytes held");
-    if (freeTotal != freeBytes_) fail("free bytes differ from the sum of free slices");
+    if (freeTotal != highWater_ - headroom_) fail("free bytes differ from the sum of free slices");
     if (released != releasedIndexes_.size()) fail("free array indexes do not match the arrays given back");
     std::size_t slotted = 0;
     for (const ArraySlot& slot : slots_) slotted += slot.data != nullptr;

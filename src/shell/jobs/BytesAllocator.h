@@ -90,12 +90,13 @@ public:
     std::int64_t AllocatedBytes() const { return allocBytes_.load(std::memory_order_relaxed); }
     // Sizes of the arrays held now, and how much of them is free.
     std::int64_t HeldBytes() const { return heldBytes_.load(std::memory_order_relaxed); }
-    std::int64_t FreeBytes() const;
+    [[gnu::cold]] std::int64_t FreeBytes() const;
     // When a return leaves more than this free and the returned slice's array
-    // is then wholly free, that array goes back to the system. Once every
-    // chunk is back, at most this much stays held.
-    std::int64_t HighWaterBytes() const { return highWater_.load(std::memory_order_relaxed); }
-    void SetHighWaterBytes(std::int64_t bytes) { highWater_.store(bytes, std::memory_order_relaxed); }
+    // is then wholly free, that array goes back to the system. Setting the
+    // mark also gives back wholly free arrays while more than it is free.
+    // Once every chunk is back, at most this much stays held.
+    [[gnu::cold]] std::int64_t HighWaterBytes() const;
+    [[gnu::cold]] void SetHighWaterBytes(std::int64_t bytes);
     std::int64_t MaxChunkLength() const { return maxChunkLength_.load(std::memory_order_relaxed); }
     void SetMaxChunkLength(std::int64_t maxLength) { maxChunkLength_.store(maxLength, std::memory_order_relaxed); }
 
@@ -135,7 +136,9 @@ private:
     void ReserveArraySlots(std::size_t arrays);
     void AddArraySlot(const std::byte* data, std::uint32_t index) noexcept;
     void RemoveArraySlot(const std::byte* data) noexcept;
-    [[gnu::noinline]] void ReleaseArray(std::uint32_t index, Node* whole, ArrayMemory& out) noexcept;
+    [[gnu::noinline, gnu::cold]] void ReleaseArray(std::uint32_t index, Node* whole, ArrayMemory& out) noexcept;
+    [[gnu::noinline, gnu::cold]] void GiveBackIfWhollyFree(std::uint32_t index);
+    Node* WholeFreeSlice(const Array& array) const;
     void IndexInsert(Node* node);
     void IndexErase(Node* node);
     [[gnu::noinline]] Node* TreapLowerBound(std::int32_t len) const;
@@ -162,11 +165,13 @@ private:
     Node* spare_ = nullptr;
     std::size_t spareCount_ = 0;
     std::size_t inUse_ = 0;
+    // Free bytes below the high-water mark (negative: above it), kept beside
+    // the other counters Get and Return touch, so the test costs no extra line.
+    std::int64_t headroom_ = kDefaultHighWaterBytes;
+    std::int64_t highWater_ = kDefaultHighWaterBytes;
     std::vector<std::unique_ptr<NodeBlock>> blocks_;
     std::atomic<std::int64_t> allocBytes_{0};
     std::atomic<std::int64_t> heldBytes_{0};
-    std::int64_t freeBytes_ = 0;  // under the lock
-    std::atomic<std::int64_t> highWater_{kDefaultHighWaterBytes};
     std::atomic<std::int64_t> maxChunkLength_;
 #if CELLARS_BYTES_CHECKED
     std::unordered_map<std::uint64_t, std::int32_t> handedOut_;  // (array, offset) -> length

@@ -4,8 +4,8 @@
 #include <asio/ip/tcp.hpp>
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "shell/net/ChannelSocket.h"

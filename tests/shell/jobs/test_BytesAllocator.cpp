@@ -181,6 +181,14 @@ TEST(BytesAllocatorTest, AWhollyFreeArrayGoesBackOnlyWhileFreeSpaceIsAboveTheHig
     pool.ReturnChunk(e);  // free 5120 > 2048: goes back at once
     EXPECT_EQ(pool.HeldBytes(), 2048);
     EXPECT_EQ(pool.CheckInvariants(), "");
+
+    // Arrays kept under a higher mark go when a lower one is set, down to it.
+    ByteChunk f = pool.GetChunk(1024);  // array 0 or 2 in use, the other wholly free
+    pool.SetHighWaterBytes(0);
+    EXPECT_EQ(pool.HeldBytes(), 1024);
+    pool.ReturnChunk(f);
+    EXPECT_EQ(pool.HeldBytes(), 0);
+    EXPECT_EQ(pool.CheckInvariants(), "");
 }
 
 // Arrays given back leave holes in the address table; the arrays behind

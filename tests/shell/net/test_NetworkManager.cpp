@@ -7,8 +7,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "shell/jobs/BytesAllocator.h"
 #include "shell/net/NetworkManager.h"
 #include "testkit/EngineFixture.h"
+#include "testkit/LogCapture.h"
 
 namespace {
 
@@ -102,10 +104,28 @@ TEST_F(NetworkManagerTest, DestroyingTheManagerClosesEveryChannel) {
     EXPECT_EQ(channel->State(), ConnectionState::STOPPED);
 }
 
-TEST_F(NetworkManagerTest, NewChannelsTakeTheMaximumFrameSizeFromTheSettings) {
-    EXPECT_EQ(manager->CreateChannel("127.0.0.1", 1, "plain")->MaxFrameSize(), TcpStreamCoDec::kDefaultMaxFrameSize);
+TEST_F(NetworkManagerTest, NewChannelsTakeTheirLimitsFromTheSettings) {
+    auto plain = manager->CreateChannel("127.0.0.1", 1, "plain");
+    EXPECT_EQ(plain->MaxFrameSize(), TcpStreamCoDec::kDefaultMaxFrameSize);
+    EXPECT_EQ(plain->ReceiveBacklogBytes(), TcpChannel::kDefaultReceiveBacklogBytes);
+    BytesAllocator& pool = BytesAllocator::Shared();
+    const std::int64_t highWaterBefore = pool.HighWaterBytes();
     auto env = engine::Environment::ForDesktop(packageDir.Path(), dataDir.Path());
     engine::Environment::Scope scope(*env);
     env->GetSettings().Set(NetworkManager::kMaxFrameSetting, engine::Settings::Value(std::int64_t{4096}));
-    EXPECT_EQ(manager->CreateChannel("127.0.0.1", 1, "small")->MaxFrameSize(), 4096);
+    env->GetSettings().Set(NetworkManager::kReceiveBacklogSetting, engine::Settings::Value(std::int64_t{65536}));
+    env->GetSettings().Set(NetworkManager::kPoolHighWaterSetting, engine::Settings::Value(std::int64_t{1 << 22}));
+    auto small = manager->CreateChannel("127.0.0.1", 1, "small");
+    EXPECT_EQ(small->MaxFrameSize(), 4096);
+    EXPECT_EQ(small->ReceiveBacklogBytes(), 65536);
+    EXPECT_EQ(pool.HighWaterBytes(), 1 << 22);
+    pool.SetHighWaterBytes(highWaterBefore);
+
+    testkit::LogCapture log;
+    env->GetSettings().Set(NetworkManager::kReceiveBacklogSetting, engine::Settings::Value(std::int64_t{-1}));
+    EXPECT_EQ(manager->CreateChannel("127.0.0.1", 1, "negative")->ReceiveBacklogBytes(),
+              TcpChannel::kDefaultReceiveBacklogBytes);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "net_receive_backlog_bytes: -1 is negative"), 1);
+    EXPECT_THROW(small->SetReceiveBacklogBytes(-5), std::invalid_argument);
+    pool.SetHighWaterBytes(highWaterBefore);
 }
