@@ -102,9 +102,11 @@ class Cycles(unittest.TestCase):
         if not self.build or missing:
             self.skipTest(f"no built tools: {', '.join(missing) or 'no build folder given'}")
         with tempfile.TemporaryDirectory() as work:
-            # Seed 4: 1->2 with one server error and a kill in the download,
-            # then 2->3 with one server error and a kill in the game.
-            run = subprocess.run([sys.executable, str(SCRIPT), "--cycles", "2", "--seed", "4", "--stages",
+            # Seed 13: 2->3 with one server error, a game server that drops
+            # after two answers and a kill in the download, then 1->2 with one
+            # server error, a game server that drops after each answer and a
+            # kill in the game.
+            run = subprocess.run([sys.executable, str(SCRIPT), "--cycles", "2", "--seed", "13", "--stages",
                                   "download,game", "--files", "40", "--bin", self.build, "--work", work],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
         out = run.stdout
@@ -112,6 +114,8 @@ class Cycles(unittest.TestCase):
         for line in ("== soak: 2 cycles", "directions            1->2 1, 2->3 1", "download faults       status500 2",
                      "after the restart     current 2", "game exchange         ok 2, failed 0", "failures              none"):
             self.assertIn(line, out)
+        self.assertIn("game faults           drop 1, drop-2 1", out)
+        self.assertRegex(out, r"reconnects [1-9]")
         self.assertRegex(out, r"kills by stage +\w+ \d")
 
 
