@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,11 @@ private:
 };
 
 std::string ToText(std::span<const std::uint8_t> bytes);
+
+// Where a name from an archive or list lands below its folder ("a/b"), or
+// nothing when it must be refused: "\\" counts as "/", "." steps vanish, ".."
+// steps go up but never above the folder, absolute and drive names are out.
+std::optional<std::string> InsideName(std::string name);
 
 // What `decode` makes of an input: its result, or null when it refuses the
 // input with std::invalid_argument and a reason. Anything else it throws, and

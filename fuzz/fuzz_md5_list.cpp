@@ -1,7 +1,7 @@
 // The configuration check's MD5 list. Any text may stand in the list; the
-// check must either pass, and then every listed file exists with the listed
-// digest (in either letter case) and progress reached 1 in steps of one
-// file, or fail with an UnzipError that names the reason, having reported
+// check must either pass, and then every listed name lies inside the folder
+// and names a file there with the listed digest (in either letter case), and
+// progress reached 1 in steps of one file, or fail with an UnzipError that names the reason, having reported
 // progress only for the files before the failing one.
 #include <openssl/evp.h>
 
@@ -88,7 +88,9 @@ CELLARS_FUZZ_TARGET(FuzzMd5List) {
         fuzz::Check(item.is_object() && item.contains("name") && item["name"].is_string() && item.contains("md5") &&
                         item["md5"].is_string(),
                     "passed an entry without the text members name and md5");
-        const fs::path file = config / item["name"].get<std::string>();
+        const auto inside = fuzz::InsideName(item["name"].get<std::string>());
+        fuzz::Check(inside && !inside->empty(), "passed a name outside the folder: " + item["name"].dump());
+        const fs::path file = config / *inside;
         fuzz::Check(fs::is_regular_file(file), "passed a listed file that is not there: " + file.string());
         fuzz::Check(Md5Hex(file) == Lower(item["md5"].get<std::string>()), "passed a file whose digest differs");
         fuzz::Check(progress[i] == static_cast<float>(i + 1) / static_cast<float>(list.size()),

@@ -39,33 +39,6 @@ void LimitFileSize() {
     (void)once;
 }
 
-// Where an entry name lands below the release folder, or nothing when it
-// must be refused: "\" counts as "/", "." steps vanish, ".." steps go up but
-// never above the folder, absolute and drive names are refused.
-std::optional<std::string> Normalised(std::string name) {
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    if (!name.empty() && name.front() == '/') return std::nullopt;
-    if (name.size() >= 2 && name[1] == ':') return std::nullopt;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (auto& p : parts) out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
 // The files the archive should leave, read with the archive library directly.
 Files Expected(std::span<const std::uint8_t> bytes) {
     zip_error_t error;
@@ -83,7 +56,7 @@ Files Expected(std::span<const std::uint8_t> bytes) {
         const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         fuzz::Check(raw != nullptr, "an unpacked entry has no name");
         const std::string name = raw;
-        const auto target = Normalised(name);
+        const auto target = fuzz::InsideName(name);
         fuzz::Check(target.has_value(), "an entry that climbs out was unpacked: " + name);
         if (name.empty() || name.back() == '/' || name.back() == '\\' || target->empty()) continue;
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);

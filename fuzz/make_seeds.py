@@ -125,6 +125,11 @@ def md5_lists():
     write("md5_list", "members-missing", json.dumps([{"name": "a.txt"}, {"md5": a}]))
     write("md5_list", "not-an-array", json.dumps({"name": "a.txt", "md5": a}))
     write("md5_list", "not-json", "[{\"name\": \"a.txt\",")
+    # Names that would send the check outside the folder; a device would be read for ever.
+    write("md5_list", "device-named", json.dumps([{"name": "/dev/zero", "md5": a}]))
+    write("md5_list", "climbs-out", json.dumps([{"name": "../md5-config/a.txt", "md5": a}]))
+    write("md5_list", "steps-inside", json.dumps([{"name": "sub/../a.txt", "md5": a},
+                                                  {"name": "sub\\b.json", "md5": b}]))
 
 
 # --- templates and scenes -------------------------------------------------------
