@@ -41,6 +41,9 @@ public:
             res.set_content(body_, "application/json");
         });
         server_.set_mount_point("/packages", packages.string());
+        // Headers and body go out as separate writes; without this each
+        // response waits for a delayed acknowledgement.
+        server_.set_tcp_nodelay(true);
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) fuzz::Fail("cannot listen on loopback");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
