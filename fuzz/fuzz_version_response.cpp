@@ -44,6 +44,9 @@ public:
         // Headers and body go out as separate writes; without this each
         // response waits for a delayed acknowledgement.
         server_.set_tcp_nodelay(true);
+        // One request per connection: stopping the server then does not wait
+        // for an idle keep-alive connection to time out.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) fuzz::Fail("cannot listen on loopback");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

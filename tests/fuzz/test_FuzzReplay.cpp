@@ -9,11 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "FuzzTargets.h"
 
 namespace fs = std::filesystem;
+
+namespace fuzz {
+// Test names and listings show the target's name.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+}  // namespace fuzz
 
 namespace {
 
