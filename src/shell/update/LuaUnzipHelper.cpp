@@ -373,10 +373,18 @@ void LuaUnzipHelper::CheckConfigMD5(const fs::path& configPath, const EventSink&
                              " lacks the text members \"name\" and \"md5\"");
         const std::string& fileName = name->get_ref<const std::string&>();
         const std::string& listed = md5->get_ref<const std::string&>();
-        const fs::path file = configPath / fileName;
+        // The same rule as for archive entries: a listed name stays inside
+        // the folder, so the check cannot be sent to read anything else (a
+        // device such as /dev/zero would never end).
+        const auto relative = RelativeTarget(fileName);
+        if (!relative || relative->empty())
+            throw UnzipError("config MD5 list " + listPath.string() + ": entry " + std::to_string(verified) +
+                             " names no file inside " + configPath.string() + ": \"" + fileName + "\"");
+        const fs::path file = configPath / *relative;
 
         std::error_code ec;
         if (!fs::exists(file, ec)) throw UnzipError("config data lost " + file.string());
+        if (!fs::is_regular_file(file, ec)) throw UnzipError("config data " + file.string() + " is not a file");
         const std::string computed = Lower(MD5Helper::ComputeFileMD5(file));
         if (computed.empty()) throw UnzipError("cannot read config data " + file.string());
         if (computed != Lower(listed))

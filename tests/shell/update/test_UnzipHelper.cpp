@@ -251,6 +251,23 @@ TEST_F(ConfigCheckTest, AlteredFileNamesTheComputedAndListedDigests) {
     EXPECT_TRUE(events_.empty());
 }
 
+TEST_F(ConfigCheckTest, NamesOutsideTheFolderOrNotFilesAreRefused) {
+    Write(root_ / "outside.json", "alpha");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"../outside.json", "names no file inside"},
+        {"/dev/zero", "names no file inside"},  // would be read for ever
+        {"", "names no file inside"},
+        {"sub", (config_ / "sub").string() + " is not a file"},
+    };
+    for (const auto& [name, fault] : cases) {
+        WriteList({{"a.json", Md5Of("alpha")}, {name, Md5Of("alpha")}});
+        EXPECT_NE(Check().find(fault), std::string::npos) << name << ": " << Check();
+    }
+    // Steps that stay inside are followed, as in archives.
+    WriteList({{"sub/../a.json", Md5Of("alpha")}});
+    EXPECT_EQ(Check(), "");
+}
+
 TEST_F(ConfigCheckTest, UnreadableListsFailNamingTheList) {
     const std::vector<std::pair<std::string, std::string>> lists = {
         {"missing", ""}, {"not json", "[{"}, {"not an array", "{}"}, {"bad entry", "[{\"name\":1}]"}};
