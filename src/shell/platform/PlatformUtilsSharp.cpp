@@ -45,6 +45,12 @@ void PlatformUtilsSharp::OnGPlusSignIn(const std::string& jsonStr) {
     if (onGPlusLoginCallback) onGPlusLoginCallback(jsonStr);
 }
 
+bool PlatformUtilsSharp::ReceiveMessage(std::string_view name, const engine::MessageArgs& args) {
+    if (name != "OnGPlusSignIn") return false;
+    OnGPlusSignIn(args.stringParameter);
+    return true;
+}
+
 void PlatformUtilsSharp::OpenUrl(const std::string& url) {
     PlatformServices::Current().Java().CallStatic(URLHelperClass, "openURL", url);
 }

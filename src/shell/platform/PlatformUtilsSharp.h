@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/MessageReceiver.h"
 
-class PlatformUtilsSharp : public engine::Behaviour {
+class PlatformUtilsSharp : public engine::Behaviour, public engine::MessageReceiver {
 public:
     std::string_view TypeName() const override { return "PlatformUtilsSharp"; }
 
@@ -29,6 +30,8 @@ public:
 
     // Message target of the Java Google class.
     void OnGPlusSignIn(const std::string& jsonStr);
+    // Messages sent to this object by name: "OnGPlusSignIn".
+    bool ReceiveMessage(std::string_view name, const engine::MessageArgs& args) override;
 
     static void OpenUrl(const std::string& url);
     static void QuitGame();
