@@ -97,6 +97,8 @@ TEST_F(AndroidOnJvm, UtilitiesAndNotificationsCallTheJavaClasses) {
     EXPECT_TRUE(PlatformUtilsSharp::IsNotchDevice());
     EXPECT_EQ(PlatformUtilsSharp::GetVersion(), "3.2.1");
     PlatformUtilsSharp::OpenUrl("https://example.invalid/update");
+    PlatformUtilsSharp::ContactUs("support@example.invalid", "Help", "Lost my farm");
+    EXPECT_TRUE(AndroidTapticManager::HapticFeedback());
 
     LocalNotificationService::Inst().CreateNotification("daily", 3600, "Your crops are ready");
     LocalNotificationService::Inst().CreateNotification("refused", 60, "x");
@@ -107,6 +109,8 @@ TEST_F(AndroidOnJvm, UtilitiesAndNotificationsCallTheJavaClasses) {
     EXPECT_EQ(calls,
               "URLHelper.init\nMobilerLuaHelper.init\nMobilerLuaHelper.isLiuhai\n"
               "URLHelper.openURL(https://example.invalid/update)\n"
+              "MobilerLuaHelper.showContact(support@example.invalid, Help, Lost my farm)\n"
+              "performHapticFeedback(1)\n"
               "createNotification(daily, 3600, Your crops are ready)");
 }
 
