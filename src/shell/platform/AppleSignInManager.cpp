@@ -42,6 +42,28 @@ void AppleSignInManager::OnLogin(const std::string& error, const std::string& us
                       (error.empty() ? "False" : "True") + " " + error + " " + UserID);
 }
 
+void AppleSignInManager::CheckCredentialState() {
+    credentialState = 0;
+    // No service answers on desktop: the request is recorded, and the desktop
+    // player or a test delivers the answer through OnCredentialState.
+    if (!UserID.empty()) credentialAskedFor_ = UserID;
+    engine::Log::Info("credentialState " + std::to_string(credentialState) + " " + UserID);
+}
+
+const char* AppleSignInManager::CredentialStateName(int state) {
+    switch (state) {
+        case 0: return "Revoked";
+        case 1: return "Authorized";
+        case 2: return "NotFound";
+        default: return "Unknown";
+    }
+}
+
+void AppleSignInManager::OnCredentialState(int state) {
+    credentialState = state;
+    engine::Log::Info(std::string("User credential state is: ") + CredentialStateName(state));
+}
+
 bool AppleSignInManager::hasLogin() { return !PlatformServices::Current().IsAndroid() && isLoggin; }
 
 void AppleSignInManager::Logout() {

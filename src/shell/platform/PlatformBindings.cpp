@@ -72,7 +72,23 @@ void BindSignIn(lua_State* L) {
                                  Out<OptText>& email) {
             SignInManager::GetProfile(channel, name.value, gender.value, email.value);
         });
+    // The Facebook channel's own operations, as the registered channel answers
+    // them (an unregistered one answers as an unknown channel).
+    auto facebook = [] { return static_cast<FacebookManager*>(SignInManager::Find(FacebookManager::ChannelName)); };
     bindings::Class<FacebookManager>(L, "FacebookManager")
+        .Static("Login", [facebook] { if (auto* f = facebook()) f->Login(); })
+        .Static("Logout", [facebook] { if (auto* f = facebook()) f->Logout(); })
+        .Static("IsLogging", [facebook] { auto* f = facebook(); return f && f->IsLogging(); })
+        .Static("hasLogin", [facebook] { auto* f = facebook(); return f && f->hasLogin(); })
+        .Static("LoginResultState", [facebook] { auto* f = facebook(); return f ? f->LoginResultState() : 0; })
+        .Static("GetUserIDAndToken", [facebook](Out<OptText>& userID, Out<OptText>& token) {
+            if (auto* f = facebook()) f->GetUserIDAndToken(userID.value, token.value);
+        })
+        .Static("GetProfile", [facebook](Out<std::string>& name, Out<std::string>& gender, Out<OptText>& email) {
+            if (auto* f = facebook()) f->GetProfile(name.value, gender.value, email.value);
+        })
+        .StaticProperty("UserID", [facebook] { auto* f = facebook(); return f ? f->UserID() : std::string(); })
+        .StaticProperty("TokenString", [facebook] { auto* f = facebook(); return f ? f->TokenString() : std::string(); })
         .Static("TrackEvent", [](lua_State* L, const std::string& name, bindings::LuaRef param) {
             FacebookManager::TrackEvent(name, TextMap(L, param));
         })
