@@ -43,9 +43,11 @@ TEST_F(PlatformScripts, SignInOutValuesNotificationsAndTopics) {
         subscribed = nil
         PushMessageManager.Subscribe("news", function(ok) subscribed = ok end)
         PushMessageManager.Subscribe("quiet", nil)
-        assert(subscribed == true)
+        assert(subscribed == nil, "the messaging layer answers on a later frame")
         assert(PlatformUtilsSharp.GetLocalLanguage() == "en")
     )lua");
+    RunFrames(2);
+    state.DoString(R"lua(assert(subscribed == true))lua");
     EXPECT_EQ(env->Prefs().GetString(LocalNotificationService::ListPreference), "daily");
     EXPECT_EQ(PushMessageManager::Token, "set-by-script");
     EXPECT_EQ(FcmManager::Topics(), (std::vector<std::string>{"news", "quiet"}));
