@@ -41,3 +41,32 @@ void FacebookSdk::LogAppEvent(std::string name, std::map<std::string, std::strin
 void FacebookSdk::SetGameShown(bool shown) {
     if (onHide_) onHide_(shown);
 }
+
+void FacebookSdk::Share(ShareRequest request, std::function<void(const ShareResult&)> done) {
+    lastShare_ = std::move(request);
+    shareDone_ = std::move(done);
+}
+
+void FacebookSdk::CompleteShare(const ShareResult& result) {
+    auto done = std::move(shareDone_);
+    shareDone_ = nullptr;
+    if (done) done(result);
+}
+
+void FacebookSdk::UploadImageToMediaLibrary(UploadRequest request, std::function<void(const ShareResult&)> done) {
+    lastUpload_ = std::move(request);
+    uploadDone_ = std::move(done);
+}
+
+void FacebookSdk::GraphPost(FormUpload form, std::function<void(const ShareResult&)> done) {
+    lastForm_ = std::move(form);
+    formDone_ = std::move(done);
+}
+
+void FacebookSdk::CompleteUploads(const ShareResult& media, const ShareResult& graph) {
+    auto upload = std::move(uploadDone_);
+    auto form = std::move(formDone_);
+    uploadDone_ = formDone_ = nullptr;
+    if (upload) upload(media);
+    if (form) form(graph);
+}

@@ -92,7 +92,31 @@ void BindSignIn(lua_State* L) {
         .Static("TrackEvent", [](lua_State* L, const std::string& name, bindings::LuaRef param) {
             FacebookManager::TrackEvent(name, TextMap(L, param));
         })
-        .Static("TrackLevelAchievedEvent", &FacebookManager::TrackLevelAchievedEvent);
+        .Static("TrackLevelAchievedEvent", &FacebookManager::TrackLevelAchievedEvent)
+        // Sharing: the flags, the last native result, the script's callback.
+        .StaticProperty("shareResult", [] { return FacebookManager::shareResult; })
+        .StaticProperty("isSharing", [] { return FacebookManager::isSharing; })
+        .StaticProperty("isUploadImg", [] { return FacebookManager::isUploadImg; })
+        .StaticProperty("shareCallback", [] { return FacebookManager::shareCallback; },
+                        [](std::optional<bindings::LuaFunction> fn) {
+                            FacebookManager::shareCallback = nullptr;
+                            if (fn) FacebookManager::shareCallback = [f = *fn](int result, const std::string& error) { f.Call(result, error); };
+                        })
+        .Static("InitShare", &FacebookManager::InitShare)
+        .Static("ShareLinkWithImage", [](const std::string& imgUrl, const std::string& title) {
+            FacebookManager::ShareLinkWithImage(imgUrl, title);
+        })
+        .Static("ShareLinkWithImage", [](const std::string& url, const std::string& title, const std::string& description,
+                                         const std::string& imgUrl) {
+            FacebookManager::ShareLinkWithImage(url, title, description, imgUrl);
+        })
+        .Static("FeedShareWithImage", &FacebookManager::FeedShareWithImage)
+        .Static("SetDialogMode", &FacebookManager::SetDialogMode)
+        .Static("CheckFbIsInstall", &FacebookManager::CheckFbIsInstall)
+        .Static("FaceBookShareEnable", &FacebookManager::FaceBookShareEnable);
+    bindings::Class<FacebookManager::FBShareResult>(L, "FBShareResult")
+        .Property("type", &FacebookManager::FBShareResult::type)
+        .Property("error", &FacebookManager::FBShareResult::error);
 }
 
 void BindNotifications(lua_State* L) {

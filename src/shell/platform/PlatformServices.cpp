@@ -11,13 +11,40 @@
 PlatformServices::PlatformServices(engine::World& world)
     : world_(world), java_(std::make_shared<engine::DesktopJavaBridge>()) {
     SetJava(java_);
-    hook_ = world_.AddFrameHook(engine::FramePhase::BeginFrame, [this] { java_->DeliverMessages(); });
+    hook_ = world_.AddFrameHook(engine::FramePhase::BeginFrame, [this] {
+        RunPosted();
+        java_->DeliverMessages();
+    });
 }
 
 PlatformServices::~PlatformServices() {
     world_.RemoveFrameHook(hook_);
     // A bridge may outlive this world (the JVM's lives as long as the process).
     java_->SetMessageHandler(nullptr);
+}
+
+void PlatformServices::PostToMainThread(std::function<void()> work) { MainThreadPoster()(std::move(work)); }
+
+PlatformServices::Poster PlatformServices::MainThreadPoster() {
+    return [posted = posted_](std::function<void()> work) {
+        std::lock_guard lock(posted->mutex);
+        posted->work.push_back(std::move(work));
+    };
+}
+
+void PlatformServices::RunPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(posted_->mutex);
+        batch.swap(posted_->work);
+    }
+    for (auto& work : batch) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            engine::Log::Exception(std::string("platform callback failed: ") + e.what());
+        }
+    }
 }
 
 void PlatformServices::Deliver(const std::string& objectName, const std::string& method, const std::string& argument) {

@@ -5,6 +5,7 @@
 #include "../app/AppFixture.h"
 #include "engine/platform/DesktopJavaBridge.h"
 #include "shell/platform/AndroidTapticManager.h"
+#include "shell/platform/FacebookManager.h"
 #include "shell/platform/FcmManager.h"
 #include "shell/platform/PlatformServices.h"
 #include "shell/platform/PlatformUtilsSharp.h"
@@ -23,6 +24,7 @@ protected:
         SignInManager::Reset();
         PlatformUtilsSharp::Reset();
         AndroidTapticManager::Reset();
+        FacebookManager::ResetShare();
         PushMessageManager::Token.reset();
         FcmManager::isFirebaseInitialized = false;
     }

@@ -7,6 +7,7 @@
 
 #include "../PlatformFixture.h"
 #include "engine/platform/JniJavaBridge.h"
+#include "shell/platform/FacebookManager.h"
 #include "shell/platform/GoogleSignInManager.h"
 #include "shell/platform/LocalNotificationService.h"
 #include "shell/platform/PlatformComponents.h"
@@ -112,6 +113,23 @@ TEST_F(AndroidOnJvm, UtilitiesAndNotificationsCallTheJavaClasses) {
               "MobilerLuaHelper.showContact(support@example.invalid, Help, Lost my farm)\n"
               "performHapticFeedback(1)\n"
               "createNotification(daily, 3600, Your crops are ready)");
+}
+
+TEST_F(AndroidOnJvm, NativePhotoShareAnswersThroughTheJavaCallback) {
+    std::vector<std::string> answers;
+    FacebookManager::shareCallback = [&](int result, const std::string& error) {
+        answers.push_back(std::to_string(result) + ":" + error);
+    };
+    FacebookManager::InitShare();
+    FacebookManager::ShareLinkWithImage("file:///shot.png", "My base");
+    EXPECT_TRUE(FacebookManager::isSharing);
+    ASSERT_TRUE(RunUntil([] { return !FacebookManager::isSharing; }));
+    ASSERT_TRUE(FacebookManager::shareResult);
+    EXPECT_EQ(FacebookManager::shareResult->type, 1);
+    EXPECT_EQ(answers, (std::vector<std::string>{"1:"}));
+    EXPECT_EQ(log.Count(engine::LogType::Info, "ShareCallback Succ "), 1);
+    EXPECT_FALSE(FacebookManager::CheckFbIsInstall()) << "this device has no Facebook app";
+    EXPECT_NE(DeviceCalls().find("FacebookShareUtils.SharePhoto(file:///shot.png, My base)"), std::string::npos);
 }
 
 }  // namespace
