@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/io/Environment.h"
+#include "shell/app/Facade.h"
 #include "shell/platform/PlatformServices.h"
 #include "shell/platform/SignInManager.h"
 
@@ -27,6 +30,27 @@ void AppleSignInManager::Login() {
     }
     isLogging = true;
     loginState = 0;
+    AnswerFromSettings();
+}
+
+void AppleSignInManager::AnswerFromSettings() {
+    engine::World* world = Facade::GetWorld();
+    if (!world || !engine::Environment::HasCurrent()) return;
+    const std::string mode = engine::Environment::Current().GetSettings().GetString(LoginSetting);
+    if (mode.empty() || mode == "manual") return;
+    // Answered on the next frame, as the service would answer later; the
+    // channel is looked up then, since the registry may have changed.
+    world->Routines().Start(
+        [](std::string m) -> engine::Routine<> {
+            co_await engine::NextFrame{};
+            auto* channel = static_cast<AppleSignInManager*>(SignInManager::Find(ChannelName));
+            if (!channel) co_return;
+            if (m.starts_with("success:") && m.size() > 8)
+                channel->OnLogin("", m.substr(8), "desktop-apple-token-" + m.substr(8));
+            else
+                channel->OnLogin(m.starts_with("error:") ? m.substr(6) : m, "", "");
+        }(mode),
+        nullptr);
 }
 
 void AppleSignInManager::OnLogin(const std::string& error, const std::string& userId, const std::string& identityToken) {

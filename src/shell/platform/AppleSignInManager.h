@@ -10,6 +10,9 @@
 class AppleSignInManager : public ISignInManager {
 public:
     static constexpr const char* ChannelName = "AppleSignIn";
+    // Desktop: "success:<user id>" or "error:<text>" answers a request on the
+    // next frame; unset, it waits for OnLogin.
+    static constexpr const char* LoginSetting = "apple.login";
 
     static bool isAppleSinginAvaliable();
     // Creates the channel, calls Init() and stores it under "AppleSignIn" when available.
@@ -42,6 +45,8 @@ public:
     const std::string& GetUserID() const { return UserID; }
 
 private:
+    void AnswerFromSettings();
+
     bool isLogging = false;
     bool isLoggin = false;
     int loginState = 0;

@@ -3,7 +3,13 @@
 // login with a permission list, the access token, a graph query and app
 // events, the share dialogs and the photo uploads. Completions are kept until
 // the desktop player or a test delivers them (CompleteLogin, CompleteGraph,
-// CompleteShare, CompleteUploads), as a device's SDK would later on.
+// CompleteShare, CompleteUploads), as a device's SDK would later on, or, on
+// the command line, answered on the next frame as settings say:
+//   facebook.login  "success:<user id>" | "cancel" | "error:<text>"
+//   facebook.token  the access token a successful login gives (default made from the user id)
+//   facebook.name   the name the "me?fields=name" query answers (with an automatic login; default "Desktop Player")
+//   facebook.share  "posted" | "error:<text>" for the share dialogs
+// Unset (or "manual"), the answer waits for the Complete call.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +23,7 @@ class World;
 
 class FacebookSdk {
 public:
+    explicit FacebookSdk(engine::World& world) : world_(world) {}
     static FacebookSdk& Of(engine::World& world);
 
     struct AccessToken {
@@ -103,6 +110,11 @@ public:
     void CompleteUploads(const ShareResult& media, const ShareResult& graph);
 
 private:
+    // The answer the settings give for `key`, on the next frame; false when
+    // the setting leaves it to a Complete call.
+    bool AnswerLater(const char* key, std::function<void(const std::string& mode)> answer);
+
+    engine::World& world_;
     bool initialized_ = false;
     bool initFails_ = false;
     int activations_ = 0;

@@ -237,3 +237,50 @@ TEST_F(SignInTest, AppleCredentialStateIsAskedForTheStoredUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop layers answer from settings, so the player can rehearse each outcome.
+TEST_F(SignInTest, SettingsAnswerFacebookAndAppleOnTheNextFrame) {
+    struct Case {
+        const char* login;
+        int state;
+        bool signedIn;
+    } cases[] = {{"success:42", 1, true}, {"cancel", 2, false}, {"error:server down", 0, false}};
+    FacebookManager::Register();
+    for (const Case& c : cases) {
+        env->GetSettings().Set("facebook.login", c.login);
+        env->GetSettings().Set("facebook.name", "Ada");
+        SignInManager::Login("Facebook");
+        EXPECT_TRUE(SignInManager::IsLogging("Facebook")) << c.login;
+        RunFrames(2);  // the login, then the name query
+        EXPECT_FALSE(SignInManager::IsLogging("Facebook")) << c.login;
+        EXPECT_EQ(SignInManager::LoginResultState("Facebook"), c.state) << c.login;
+        EXPECT_EQ(SignInManager::hasLogin("Facebook"), c.signedIn) << c.login;
+        SignInManager::Logout("Facebook");
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Facebook Login Error: server down"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "result AccessTokenUserId 42"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, R"(UserInfoCallBack RawResult {"name":"Ada"})"), 1);
+
+    env->GetSettings().Set("facebook.share", "posted");
+    FacebookManager::isUploadImg = true;
+    FacebookManager::ShareLinkWithImage("https://example.invalid", "t", "d", "");
+    RunFrames(1);
+    EXPECT_FALSE(FacebookManager::isUploadImg);
+
+    env->GetSettings().Set(AppleSignInManager::LoginSetting, "success:apple-7");
+    AppleSignInManager::Register();
+    SignInManager::Login("AppleSignIn");
+    EXPECT_TRUE(SignInManager::IsLogging("AppleSignIn"));
+    RunFrames(1);
+    EXPECT_TRUE(SignInManager::hasLogin("AppleSignIn"));
+    SignInManager::GetUserIDAndToken("AppleSignIn", id, token);
+    EXPECT_EQ(id, "apple-7");
+    env->GetSettings().Set(AppleSignInManager::LoginSetting, "error:no account");
+    SignInManager::Login("AppleSignIn");
+    RunFrames(1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "Sign in with Apple login has completed.  Error no account True no account apple-7"), 1);
+}
+
+}  // namespace
