@@ -817,7 +817,12 @@ Vm* CreateVm(const std::string& classPath) {
         throw std::runtime_error("the JVM " + lib + " did not start");
     vm->classPath = classPath;
     gVm = vm.get();
-    LoadReflection(env, *vm);
+    try {
+        LoadReflection(env, *vm);
+    } catch (...) {
+        gVm = nullptr;  // the JVM stays, unusable: it cannot be made again
+        throw;
+    }
     return vm.release();  // lives as long as the process, as the JVM does
 }
 
@@ -829,7 +834,17 @@ bool JniJavaBridge::Available() { return true; }
 
 std::shared_ptr<JniJavaBridge> JniJavaBridge::Start(const std::string& classPath) {
     std::lock_guard start(gStartMutex);
-    if (!gVm) CreateVm(classPath);
+    // One attempt per process: a JVM that failed to start cannot be made again.
+    static std::string failure;
+    if (!failure.empty()) throw std::runtime_error(failure);
+    if (!gVm) {
+        try {
+            CreateVm(classPath);
+        } catch (const std::exception& e) {
+            failure = std::string("the JVM failed to start earlier: ") + e.what();
+            throw;
+        }
+    }
     if (gVm->classPath != classPath)
         throw std::runtime_error("the JVM already runs with class path \"" + gVm->classPath + "\", not \"" + classPath + "\"");
     std::lock_guard lock(gVm->mutex);
