@@ -20,9 +20,9 @@ function(cellars_module target)
 endfunction()
 
 # One GoogleTest program per test folder.
-#   cellars_tests(<name> DIR <folder> LIBS <targets>...)
+#   cellars_tests(<name> DIR <folder> LIBS <targets>... [LABELS ...] [ENVIRONMENT VAR=value...])
 function(cellars_tests name)
-  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -38,8 +38,19 @@ function(cellars_tests name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     CELLARS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CELLARS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}")
+  # Empty values would shift the property pairs: only the given ones are passed.
+  set(props)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(props)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 #   cellars_bench(<name> SOURCES <files> LIBS <targets>...)

@@ -1,5 +1,6 @@
 #include "Player.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "LoadingScreenWatch.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "engine/platform/JniJavaBridge.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiComponents.h"
@@ -15,6 +17,7 @@
 #include "shell/app/Facade.h"
 #include "shell/app/Main.h"
 #include "shell/app/ShellComponents.h"
+#include "shell/platform/PlatformServices.h"
 #include "shell/script/ScriptComponents.h"
 
 class EnvironmentScope : public engine::Environment::Scope {
@@ -48,6 +51,25 @@ bool Player::Start() {
         clock = std::make_unique<engine::RealTimeClock>(options_.fps);
     world_ = std::make_unique<engine::World>(std::move(clock));
     world_->GetApplication().SetTargetFrameRate(static_cast<int>(options_.fps));
+    if (!options_.javaClassPath.empty()) {
+        // The Java side of a device on a JVM: the player then runs as Android.
+        try {
+            std::string::size_type start = 0;
+            for (;;) {
+                const std::string::size_type colon = options_.javaClassPath.find(':', start);
+                const std::string entry = options_.javaClassPath.substr(start, colon - start);
+                if (!entry.empty() && entry.find('*') == std::string::npos && !std::filesystem::exists(entry))
+                    throw std::runtime_error("no such class path entry: " + entry);
+                if (colon == std::string::npos) break;
+                start = colon + 1;
+            }
+            PlatformServices::Of(*world_).SetJava(engine::JniJavaBridge::Start(options_.javaClassPath));
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("cannot start: --java: ") + e.what());
+            return false;
+        }
+        world_->GetApplication().SetPlatformName("Android");
+    }
     ShellComponents::Register(world_->Components());
     if (!options_.audioOut.empty() && !world_->Service<engine::AudioMixer>().StartRecording(options_.audioOut)) {
         engine::Log::Error("cannot start: the audio file " + options_.audioOut.string() + " cannot be written");

@@ -67,6 +67,9 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
             o.network = n;
         } else if (a == "--audio-out") {
             o.audioOut = value();
+        } else if (a == "--java") {
+            o.javaClassPath = value();
+            if (o.javaClassPath.empty()) throw std::invalid_argument("--java: expected a class path");
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -82,5 +85,6 @@ std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
            "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
            "               [--set KEY=VALUE]...\n"
-           "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
+           "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n"
+           "               [--java CLASSPATH]\n";
 }

@@ -18,6 +18,7 @@ struct PlayerOptions {
     std::filesystem::path audioOut;       // write what the mixer plays to this WAV file
     bool reportScreen = false;          // log the loading screen's status lines and dialogs
     std::string answerDialogs = "none"; // press "confirm" or "cancel" on its dialogs
+    std::string javaClassPath;          // run the Java side on a JVM with this class path (as Android)
     bool help = false;
 
     // Throws std::invalid_argument naming the flag and the value at fault.

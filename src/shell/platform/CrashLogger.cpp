@@ -1,8 +1,43 @@
 #include "shell/platform/CrashLogger.h"
 
+#include <lua.hpp>
+
+#include "bind/LuaState.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
 #include "engine/platform/NativeStack.h"
+#include "shell/app/Facade.h"
+#include "shell/app/ManagerName.h"
+#include "shell/script/LuaManager.h"
+
+namespace {
+
+// The script's traceback when a script is running on the main thread (an
+// error a script logs through a binding: its own call site tells reports
+// apart, the binding's native frames are the same for all of them), else the
+// host's stack.
+std::string CallerStack() {
+    if (engine::Log::IsMainThread()) {
+        try {
+            LuaManager* manager = Facade::GetManager<LuaManager>(ManagerName::Lua);
+            if (bindings::LuaState* state = manager ? manager->lua() : nullptr) {
+                lua_State* L = state->L();
+                lua_Debug ar;
+                if (lua_getstack(L, 0, &ar)) {
+                    luaL_traceback(L, L, nullptr, 0);  // pushes the text
+                    std::string traceback = lua_tostring(L, -1);
+                    lua_pop(L, 1);
+                    return traceback;
+                }
+            }
+        } catch (const std::exception&) {
+            // No usable script host: the host's stack says where.
+        }
+    }
+    return engine::NativeStack::Capture();
+}
+
+}  // namespace
 
 CrashLogger* CrashLogger::instance = nullptr;
 std::string CrashLogger::sBundleID = "com.velkaro.stillrook";
@@ -37,9 +72,9 @@ void CrashLogger::Reset() {
 void CrashLogger::OnCreate() {
     if (_server.empty() && engine::Environment::HasCurrent())
         _server = EndpointFor(engine::Environment::Current().GetSettings().GetString(HostSetting));
-    // Host errors then carry the native stack they were logged from, which is
-    // what reports are told apart by.
-    engine::NativeStack::InstallInLog();
+    // Errors then carry the stack they were logged from, which is what
+    // reports are told apart by.
+    engine::Log::SetStackTraceProvider(&CallerStack);
     // The log tells listeners on the logging thread: a worker's entry is
     // passed over before anything of this component is touched.
     listener_ = engine::Log::AddListener([this](const engine::LogMessage& m) {

@@ -17,18 +17,21 @@ public:
 
     static void InitializeFirebase();
     static void Destroy();
-    // Our SDK completes at once; the callback (when set) gets whether it succeeded.
+    // The SDK's task ends later; its continuation, on the main thread, logs the
+    // outcome and calls `callBack` (when set) with whether it completed.
     static void SubscribeAsync(const std::string& topic, const std::function<void(bool)>& callBack);
     static void UnsubscribeAsync(const std::string& topic, const std::function<void(bool)>& callBack);
 
-    enum class TaskState { Running, Completed, Canceled, Faulted };
-    // Logs the outcome of `operation`; true only when it completed.
-    static bool LogTaskCompletion(TaskState state, const std::string& operation,
-                                  const std::vector<std::string>& errors = {});
+    // Logs the outcome of `operation`; true only when it completed. A fault
+    // logs each inner exception's text after "Error.<code>: " (messaging
+    // exceptions) or nothing (others).
+    static bool LogTaskCompletion(const MessagingTask& task, const std::string& operation);
     static void OnMessageReceived(const MessagingSdk::Message& message);
 
     static const std::vector<std::string>& Topics() { return topics_; }
 
 private:
+    // Runs `then` on the main thread once `task` has ended.
+    static void ContinueWith(std::shared_ptr<MessagingTask> task, std::function<void(const MessagingTask&)> then);
     static std::vector<std::string> topics_;
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/NativeStack.h"
 #include "engine/io/Environment.h"
 #include "shell/platform/PlatformServices.h"
 #include "shell/platform/PlatformUtilsSharp.h"
@@ -55,7 +56,7 @@ void GoogleSignInManager::LoginCallBack(const std::string& jsonStr) {
     } else if (!parsed.is_object()) {
         shown = "(not a JSON object)";
     }
-    engine::Log::Info("LoginCallBack" + shown + " Traceback: ");
+    engine::Log::Info("LoginCallBack" + shown + " Traceback: " + engine::NativeStack::Capture());
     isLogging = false;
     bool success = parsed.is_object() && parsed.value("isSuccess", false) == true;
     if (success) {
@@ -67,6 +68,36 @@ void GoogleSignInManager::LoginCallBack(const std::string& jsonStr) {
         LoggedIn = false;
         SetPref("G_LOGIN", 0);
     }
+}
+
+void GoogleSignInManager::OnAuthenticationFinished(const AuthenticationTask& task) {
+    bool success = false;
+    std::string userId, idToken;
+    using Status = AuthenticationTask::Status;
+    if (task.status == Status::Faulted) {
+        if (!task.innerExceptions.empty())
+            engine::Log::Error("Got Error: " + task.innerExceptions.front().status + " " +
+                               task.innerExceptions.front().message);
+        else
+            engine::Log::Error("Got Unexpected Exception?!?" + task.exception);
+    } else if (task.status == Status::Canceled) {
+        loginState = 2;
+        engine::Log::Info("Canceled");
+        if (task.result) {
+            userId = task.result->userId;
+            idToken = task.result->idToken;
+        }
+    } else if (task.result) {
+        loginState = 1;
+        success = true;
+        userId = task.result->userId;
+        idToken = task.result->idToken;
+    }
+    nlohmann::ordered_json answer;  // the keys in the Java side's order
+    answer["isSuccess"] = success;
+    answer["idToken"] = idToken;
+    answer["gPlusId"] = userId;
+    LoginCallBack(answer.dump());
 }
 
 bool GoogleSignInManager::hasLogin() {

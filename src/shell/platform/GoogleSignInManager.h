@@ -3,6 +3,7 @@
 // answers through PlatformUtilsSharp.OnGPlusSignIn, which reaches LoginCallBack.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/platform/ISignInManager.h"
 
@@ -28,6 +29,26 @@ public:
     // The Java side's answer: {"isSuccess": bool, "idToken": "...", "gPlusId": "..."}.
     // Text that is not such an object counts as a failed sign-in.
     void LoginCallBack(const std::string& jsonStr);
+
+    // The outcome of a sign-in made through the Google Sign-In service itself.
+    struct AuthenticationTask {
+        enum class Status { Completed, Canceled, Faulted };
+        struct SignInError {
+            std::string status;   // the service's status name
+            std::string message;
+        };
+        struct User {
+            std::string userId;
+            std::string idToken;
+        };
+        Status status = Status::Completed;
+        std::vector<SignInError> innerExceptions;  // of a faulted task's exception
+        std::string exception;                      // a faulted task's exception as text
+        std::optional<User> result;
+    };
+    // Logs a fault or a cancel, sets the result state (1 signed in, 2
+    // cancelled) and ends in LoginCallBack with the three-key JSON text.
+    void OnAuthenticationFinished(const AuthenticationTask& task);
 
     const std::string& TokenString() const { return tokenString; }
     bool IsLoggedIn() const { return LoggedIn; }

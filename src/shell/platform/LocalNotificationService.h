@@ -3,6 +3,7 @@
 // service. Every id ever scheduled is kept in the preference "NotificationList"
 // (ids joined with "="), and all of them are cancelled at each start, so a new
 // run begins with nothing of an earlier run pending.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
 
     // Nothing to do off iOS.
     void IOSRegisterNotificationServices() {}
+    void IOSNotificationMessage(const std::string& /*message*/, int /*sec*/, bool /*isRepeatDay*/) {}
+    void IOSNotificationMessage(const std::string& /*message*/, std::chrono::system_clock::time_point /*newDate*/,
+                                bool /*isRepeatDay*/) {}
     void IOSCleanNotification() {}
     void IOSWaitOneFrameClear() {}
 

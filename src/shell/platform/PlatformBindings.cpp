@@ -1,5 +1,6 @@
 #include "shell/platform/PlatformBindings.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "bind/LuaRef.h"
 #include "bind/Out.h"
 #include "shell/diag/FPSCalculator.h"
+#include "shell/platform/AndroidTapticManager.h"
 #include "shell/platform/CrashLogger.h"
 #include "shell/platform/FacebookManager.h"
 #include "shell/platform/FcmManager.h"
@@ -23,6 +25,36 @@ namespace {
 
 using bindings::Out;
 using OptText = std::optional<std::string>;
+
+// Event parameters as scripts give them: a table of names to strings,
+// numbers or booleans, sent as text.
+std::map<std::string, std::string> TextMap(lua_State* L, const bindings::LuaRef& table) {
+    std::map<std::string, std::string> out;
+    if (table.Type() != LUA_TTABLE) return out;
+    auto text = [L](int idx) -> std::string {
+        switch (lua_type(L, idx)) {
+            case LUA_TBOOLEAN: return lua_toboolean(L, idx) ? "true" : "false";
+            case LUA_TNUMBER:
+            case LUA_TSTRING: {
+                lua_pushvalue(L, idx);  // a copy: converting the key itself would upset lua_next
+                std::size_t n = 0;
+                const char* s = lua_tolstring(L, -1, &n);
+                std::string value(s, n);
+                lua_pop(L, 1);
+                return value;
+            }
+            default: return {};
+        }
+    };
+    table.Push(L);   // t
+    lua_pushnil(L);  // t, nil
+    while (lua_next(L, -2) != 0) {  // t, k, v
+        out[text(-2)] = text(-1);
+        lua_pop(L, 1);  // t, k
+    }
+    lua_pop(L, 1);
+    return out;
+}
 
 void BindSignIn(lua_State* L) {
     bindings::Class<SignInManager>(L, "SignInManager")
@@ -40,8 +72,51 @@ void BindSignIn(lua_State* L) {
                                  Out<OptText>& email) {
             SignInManager::GetProfile(channel, name.value, gender.value, email.value);
         });
+    // The Facebook channel's own operations, as the registered channel answers
+    // them (an unregistered one answers as an unknown channel).
+    auto facebook = [] { return static_cast<FacebookManager*>(SignInManager::Find(FacebookManager::ChannelName)); };
     bindings::Class<FacebookManager>(L, "FacebookManager")
-        .Static("TrackLevelAchievedEvent", &FacebookManager::TrackLevelAchievedEvent);
+        .Static("Login", [facebook] { if (auto* f = facebook()) f->Login(); })
+        .Static("Logout", [facebook] { if (auto* f = facebook()) f->Logout(); })
+        .Static("IsLogging", [facebook] { auto* f = facebook(); return f && f->IsLogging(); })
+        .Static("hasLogin", [facebook] { auto* f = facebook(); return f && f->hasLogin(); })
+        .Static("LoginResultState", [facebook] { auto* f = facebook(); return f ? f->LoginResultState() : 0; })
+        .Static("GetUserIDAndToken", [facebook](Out<OptText>& userID, Out<OptText>& token) {
+            if (auto* f = facebook()) f->GetUserIDAndToken(userID.value, token.value);
+        })
+        .Static("GetProfile", [facebook](Out<std::string>& name, Out<std::string>& gender, Out<OptText>& email) {
+            if (auto* f = facebook()) f->GetProfile(name.value, gender.value, email.value);
+        })
+        .StaticProperty("UserID", [facebook] { auto* f = facebook(); return f ? f->UserID() : std::string(); })
+        .StaticProperty("TokenString", [facebook] { auto* f = facebook(); return f ? f->TokenString() : std::string(); })
+        .Static("TrackEvent", [](lua_State* L, const std::string& name, bindings::LuaRef param) {
+            FacebookManager::TrackEvent(name, TextMap(L, param));
+        })
+        .Static("TrackLevelAchievedEvent", &FacebookManager::TrackLevelAchievedEvent)
+        // Sharing: the flags, the last native result, the script's callback.
+        .StaticProperty("shareResult", [] { return FacebookManager::shareResult; })
+        .StaticProperty("isSharing", [] { return FacebookManager::isSharing; })
+        .StaticProperty("isUploadImg", [] { return FacebookManager::isUploadImg; })
+        .StaticProperty("shareCallback", [] { return FacebookManager::shareCallback; },
+                        [](std::optional<bindings::LuaFunction> fn) {
+                            FacebookManager::shareCallback = nullptr;
+                            if (fn) FacebookManager::shareCallback = [f = *fn](int result, const std::string& error) { f.Call(result, error); };
+                        })
+        .Static("InitShare", &FacebookManager::InitShare)
+        .Static("ShareLinkWithImage", [](const std::string& imgUrl, const std::string& title) {
+            FacebookManager::ShareLinkWithImage(imgUrl, title);
+        })
+        .Static("ShareLinkWithImage", [](const std::string& url, const std::string& title, const std::string& description,
+                                         const std::string& imgUrl) {
+            FacebookManager::ShareLinkWithImage(url, title, description, imgUrl);
+        })
+        .Static("FeedShareWithImage", &FacebookManager::FeedShareWithImage)
+        .Static("SetDialogMode", &FacebookManager::SetDialogMode)
+        .Static("CheckFbIsInstall", &FacebookManager::CheckFbIsInstall)
+        .Static("FaceBookShareEnable", &FacebookManager::FaceBookShareEnable);
+    bindings::Class<FacebookManager::FBShareResult>(L, "FBShareResult")
+        .Property("type", &FacebookManager::FBShareResult::type)
+        .Property("error", &FacebookManager::FBShareResult::error);
 }
 
 void BindNotifications(lua_State* L) {
@@ -76,7 +151,14 @@ void BindUtilities(lua_State* L) {
         .Static("GetVersion", &PlatformUtilsSharp::GetVersion)
         .Static("GetUniversalLinkURL", &PlatformUtilsSharp::GetUniversalLinkURL)
         .Static("Rate", &PlatformUtilsSharp::Rate)
-        .Static("ChannelRate", &PlatformUtilsSharp::ChannelRate);
+        .Static("ChannelRate", &PlatformUtilsSharp::ChannelRate)
+        .Static("ContactUs", &PlatformUtilsSharp::ContactUs)
+        .Static("ChannelContactUs", &PlatformUtilsSharp::ChannelContactUs)
+        .Static("TrackEvent", [](lua_State* L, const std::string& name, bindings::LuaRef values) {
+            PlatformUtilsSharp::TrackEvent(name, TextMap(L, values));
+        });
+    bindings::Class<AndroidTapticManager>(L, "AndroidTapticManager")
+        .Static("HapticFeedback", &AndroidTapticManager::HapticFeedback);
     bindings::Class<FPSCalculator>(L, "FPSCalculator")
         .StaticProperty("MediumFps", [] { return FPSCalculator::Instance().MediumFps(); });
 }

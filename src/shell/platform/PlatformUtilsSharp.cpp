@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/io/Environment.h"
 #include "shell/app/Facade.h"
 #include "shell/platform/AttributionSdk.h"
 #include "shell/platform/PlatformServices.h"
@@ -29,20 +30,35 @@ void PlatformUtilsSharp::OnCreate() {
         java.CallStatic(URLHelperClass, "init", activity);
         java.CallStatic(LuaHelperClass, "init", activity);
     }
-    // No advertising-id source on desktop: it answers at once with an empty id.
-    OnAdvertisingId({}, false, {});
+    // The platform answers later, on the main thread: on desktop on the next
+    // frame, with the id of the setting "advertisingId" (none: empty).
+    StartRoutine([]() -> engine::Routine<> {
+        co_await engine::NextFrame{};
+        std::string id;
+        if (engine::Environment::HasCurrent())
+            id = engine::Environment::Current().GetSettings().GetString(AdvertisingIdSetting);
+        OnAdvertisingId(id, !id.empty(), {});
+    }());
 }
 
 void PlatformUtilsSharp::OnAdvertisingId(const std::string& id, bool, const std::string& error) {
     Adid = id;
+    // An advertising id identifies the player to ad networks: the log shows
+    // only whether one came.
     if (error.empty())
-        engine::Log::Info("Adid: " + Adid);
+        engine::Log::Info(std::string("Adid: ") + (Adid.empty() ? "" : "<secret>"));
     else
         engine::Log::Error("retrive adid failed: " + error);
 }
 
 void PlatformUtilsSharp::OnGPlusSignIn(const std::string& jsonStr) {
     if (onGPlusLoginCallback) onGPlusLoginCallback(jsonStr);
+}
+
+bool PlatformUtilsSharp::ReceiveMessage(std::string_view name, const engine::MessageArgs& args) {
+    if (name != "OnGPlusSignIn") return false;
+    OnGPlusSignIn(args.stringParameter);
+    return true;
 }
 
 void PlatformUtilsSharp::OpenUrl(const std::string& url) {
@@ -71,6 +87,11 @@ std::string PlatformUtilsSharp::GetLocalLanguage() {
 bool PlatformUtilsSharp::IsNotchDevice() {
     if (!_IsNotchDevice) _IsNotchDevice = PlatformServices::Current().Java().CallStatic<bool>(LuaHelperClass, "isLiuhai");
     return *_IsNotchDevice;
+}
+
+void PlatformUtilsSharp::ContactUs(const std::string& destination, const std::string& title, const std::string& content) {
+    PlatformServices& platform = PlatformServices::Current();
+    if (platform.IsAndroid()) platform.Java().CallStatic(LuaHelperClass, "showContact", destination, title, content);
 }
 
 bool PlatformUtilsSharp::IsShowDownloadPrompt() { return !PlatformServices::Current().IsAndroid(); }

@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/MessageReceiver.h"
 
-class PlatformUtilsSharp : public engine::Behaviour {
+class PlatformUtilsSharp : public engine::Behaviour, public engine::MessageReceiver {
 public:
     std::string_view TypeName() const override { return "PlatformUtilsSharp"; }
 
@@ -29,6 +30,8 @@ public:
 
     // Message target of the Java Google class.
     void OnGPlusSignIn(const std::string& jsonStr);
+    // Messages sent to this object by name: "OnGPlusSignIn".
+    bool ReceiveMessage(std::string_view name, const engine::MessageArgs& args) override;
 
     static void OpenUrl(const std::string& url);
     static void QuitGame();
@@ -44,6 +47,11 @@ public:
     static std::string GetUniversalLinkURL() { return {}; }
     static void Rate() {}
     static void ChannelRate() {}
+    // Android: the Java contact form ("showContact"); elsewhere nothing.
+    static void ContactUs(const std::string& destination, const std::string& title, const std::string& content);
+    static void ChannelContactUs(const std::string& destination, const std::string& title, const std::string& content) {
+        ContactUs(destination, title, content);
+    }
 
     // Initialises the attribution layer with the developer key and the App
     // Store id, switches its debug logging on and starts it. The key is never logged.
@@ -52,7 +60,10 @@ public:
 
     // The advertising id; empty until the platform answers.
     static std::string Adid;
-    // Advertising-id answer (delivered on the main thread).
+    // Setting read by the desktop's advertising-id source (none: an empty id).
+    static constexpr const char* AdvertisingIdSetting = "advertisingId";
+    // Advertising-id answer (delivered on the main thread). The id itself is
+    // not logged.
     static void OnAdvertisingId(const std::string& id, bool trackingEnabled, const std::string& error);
 
     // Clears the statics (a new run of the player in the same process, tests).

@@ -49,7 +49,9 @@ TEST_F(LogStackTrace, HostErrorsCarryTheirCallersStackWithoutTheLogsOwnFrames) {
     EXPECT_NE(first.find("HostErrorsCarryTheirCallersStack"), std::string::npos) << first;
     EXPECT_EQ(first.find("engine::Log::"), std::string::npos) << first;
     EXPECT_EQ(first.find("NativeStack"), std::string::npos) << first;
-    EXPECT_EQ(first.find("0x7f"), std::string::npos) << "no absolute addresses: " << first;
+    // No absolute addresses: a hexadecimal number only as an offset into a module.
+    for (std::size_t at = first.find("0x"); at != std::string::npos; at = first.find("0x", at + 2))
+        EXPECT_EQ(first[at - 1], '+') << "an address at " << at << ": " << first;
     // Same place, same text; another place, another text.
     EXPECT_EQ(first, again);
     EXPECT_NE(first, elsewhere);

@@ -4,6 +4,8 @@
 
 #include "../app/AppFixture.h"
 #include "engine/platform/DesktopJavaBridge.h"
+#include "shell/platform/AndroidTapticManager.h"
+#include "shell/platform/FacebookManager.h"
 #include "shell/platform/FcmManager.h"
 #include "shell/platform/PlatformServices.h"
 #include "shell/platform/PlatformUtilsSharp.h"
@@ -21,6 +23,8 @@ protected:
     static void ResetStatics() {
         SignInManager::Reset();
         PlatformUtilsSharp::Reset();
+        AndroidTapticManager::Reset();
+        FacebookManager::ResetShare();
         PushMessageManager::Token.reset();
         FcmManager::isFirebaseInitialized = false;
     }

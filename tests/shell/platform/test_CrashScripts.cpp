@@ -90,4 +90,20 @@ TEST_F(CrashScripts, ScriptsPostTextsOfTheirOwnAndStepTheQueue) {
     EXPECT_TRUE(CrashLogger::sInitSuccess);
 }
 
+TEST_F(CrashScripts, ErrorsScriptsLogAreToldApartByTheScriptsCallSite) {
+    Run(R"(
+        SceneObject.New("Crash"):AddComponent("CrashLogger")
+        local function Fail(what) Util.LogError("failed: " .. what) end
+        for i = 1, 3 do Fail("item " .. i) end   -- one place
+        Util.LogError("elsewhere")                -- another
+    )");
+    const auto reports = Reports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    const std::string first = reports[0]["error"], second = reports[1]["error"];
+    EXPECT_EQ(first.rfind("Error: failed: item 1\nstack traceback:\n", 0), 0u) << first;
+    EXPECT_NE(first.find("in function 'Fail'"), std::string::npos) << first;
+    EXPECT_EQ(second.rfind("Error: elsewhere\nstack traceback:\n", 0), 0u) << second;
+    EXPECT_EQ(log.Count(engine::LogType::Error, "failed: item"), 3);
+}
+
 }  // namespace

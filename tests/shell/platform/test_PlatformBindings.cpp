@@ -5,6 +5,8 @@
 #include "bind/BinderRegistry.h"
 #include "bind/LuaState.h"
 #include "shell/platform/AppleSignInManager.h"
+#include "shell/platform/FacebookManager.h"
+#include "shell/platform/FacebookSdk.h"
 #include "shell/platform/LocalNotificationService.h"
 #include "shell/platform/PlatformBindings.h"
 
@@ -41,12 +43,43 @@ TEST_F(PlatformScripts, SignInOutValuesNotificationsAndTopics) {
         subscribed = nil
         PushMessageManager.Subscribe("news", function(ok) subscribed = ok end)
         PushMessageManager.Subscribe("quiet", nil)
-        assert(subscribed == true)
+        assert(subscribed == nil, "the messaging layer answers on a later frame")
         assert(PlatformUtilsSharp.GetLocalLanguage() == "en")
     )lua");
+    RunFrames(2);
+    state.DoString(R"lua(assert(subscribed == true))lua");
     EXPECT_EQ(env->Prefs().GetString(LocalNotificationService::ListPreference), "daily");
     EXPECT_EQ(PushMessageManager::Token, "set-by-script");
     EXPECT_EQ(FcmManager::Topics(), (std::vector<std::string>{"news", "quiet"}));
+}
+
+TEST_F(PlatformScripts, FacebookChannelOperationsOnItsOwnClass) {
+    state.DoString(R"lua(
+        -- Not registered yet: answers as an unknown channel.
+        assert(FacebookManager.IsLogging() == false and FacebookManager.LoginResultState() == 0)
+        local id, token = FacebookManager.GetUserIDAndToken()
+        assert(id == nil and token == nil)
+    )lua");
+    FacebookManager::Register();
+    state.DoString(R"lua(
+        FacebookManager.Login()
+        assert(FacebookManager.IsLogging(), "waiting for the login dialog")
+    )lua");
+    FacebookSdk::Of(world).CompleteLogin({false, "", FacebookSdk::AccessToken{"fb-user", "fb-token"}});
+    FacebookSdk::GraphResult answer{R"({"name":"Ada"})", ""};
+    FacebookSdk::Of(world).CompleteGraph(&answer);
+    state.DoString(R"lua(
+        assert(not FacebookManager.IsLogging() and FacebookManager.hasLogin())
+        assert(FacebookManager.LoginResultState() == 1)
+        local id, token = FacebookManager.GetUserIDAndToken()
+        assert(id == "fb-user" and token == "fb-token", tostring(id))
+        assert(FacebookManager.UserID == "fb-user" and FacebookManager.TokenString == "fb-token")
+        local name = FacebookManager.GetProfile()
+        assert(name == "Ada", tostring(name))
+        FacebookManager.Logout()
+        assert(not FacebookManager.hasLogin())
+    )lua");
+    EXPECT_EQ(env->Prefs().GetInt("FB_LOGIN", -1), 0);
 }
 
 }  // namespace

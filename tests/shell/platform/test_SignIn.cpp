@@ -183,4 +183,104 @@ TEST_F(SignInTest, LanguageTagsAndNotchAnswer) {
     EXPECT_EQ(java->CallsTo(PlatformUtilsSharp::LuaHelperClass, "isLiuhai").size(), 2u);
 }
 
+TEST_F(SignInTest, GoogleSignInThroughTheServiceEndsInTheCallback) {
+    GoogleSignInManager::Register();
+    auto* google = static_cast<GoogleSignInManager*>(SignInManager::Find("GoogleSignIn"));
+    using Task = GoogleSignInManager::AuthenticationTask;
+    using Status = Task::Status;
+    struct Case {
+        const char* what;
+        Task task;
+        int state;
+        bool loggedIn;
+        const char* line;  // logged as an error unless empty
+    } cases[] = {
+        {"fault with a sign-in error", {Status::Faulted, {{"DeveloperError", "bad client id"}}, "", std::nullopt}, 0, false,
+         "Got Error: DeveloperError bad client id"},
+        {"fault without one", {Status::Faulted, {}, "System.AggregateException: lost", std::nullopt}, 0, false,
+         "Got Unexpected Exception?!?System.AggregateException: lost"},
+        {"cancelled", {Status::Canceled, {}, "", std::nullopt}, 2, false, ""},
+        {"signed in", {Status::Completed, {}, "", Task::User{"g-77", "service-id-token"}}, 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        google->OnAuthenticationFinished(c.task);
+        EXPECT_EQ(google->LoginResultState(), c.state) << c.what;
+        EXPECT_EQ(google->IsLoggedIn(), c.loggedIn) << c.what;
+        if (*c.line) {
+            EXPECT_EQ(log.Count(engine::LogType::Error, c.line), 1) << c.what;
+        }
+        EXPECT_EQ(log.Count(engine::LogType::Info, "LoginCallBack"), 1) << c.what;
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Info, R"(LoginCallBack{"gPlusId":"g-77","isSuccess":true} Traceback: )"), 1);
+    EXPECT_FALSE(log.Contains("service-id-token"));
+    EXPECT_EQ(google->TokenString(), "service-id-token");
+}
+
+TEST_F(SignInTest, AppleCredentialStateIsAskedForTheStoredUser) {
+    AppleSignInManager::Register();
+    auto* apple = static_cast<AppleSignInManager*>(SignInManager::Find("AppleSignIn"));
+    apple->CheckCredentialState();
+    EXPECT_EQ(apple->CredentialStateAskedFor(), "") << "no user: nothing to ask";
+    EXPECT_EQ(log.Count(engine::LogType::Info, "credentialState 0 "), 1);
+
+    apple->OnLogin("", "apple-user", "apple-identity-token");
+    apple->OnCredentialState(1);
+    apple->CheckCredentialState();
+    EXPECT_EQ(apple->CredentialStateAskedFor(), "apple-user");
+    EXPECT_EQ(apple->CredentialState(), 0) << "reset until the service answers";
+    EXPECT_EQ(log.Count(engine::LogType::Info, "credentialState 0 apple-user"), 1);
+    apple->OnCredentialState(2);
+    EXPECT_EQ(apple->CredentialState(), 2);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "User credential state is: NotFound"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "User credential state is: Authorized"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop layers answer from settings, so the player can rehearse each outcome.
+TEST_F(SignInTest, SettingsAnswerFacebookAndAppleOnTheNextFrame) {
+    struct Case {
+        const char* login;
+        int state;
+        bool signedIn;
+    } cases[] = {{"success:42", 1, true}, {"cancel", 2, false}, {"error:server down", 0, false}};
+    FacebookManager::Register();
+    for (const Case& c : cases) {
+        env->GetSettings().Set("facebook.login", c.login);
+        env->GetSettings().Set("facebook.name", "Ada");
+        SignInManager::Login("Facebook");
+        EXPECT_TRUE(SignInManager::IsLogging("Facebook")) << c.login;
+        RunFrames(2);  // the login, then the name query
+        EXPECT_FALSE(SignInManager::IsLogging("Facebook")) << c.login;
+        EXPECT_EQ(SignInManager::LoginResultState("Facebook"), c.state) << c.login;
+        EXPECT_EQ(SignInManager::hasLogin("Facebook"), c.signedIn) << c.login;
+        SignInManager::Logout("Facebook");
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Error, "Facebook Login Error: server down"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "result AccessTokenUserId 42"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, R"(UserInfoCallBack RawResult {"name":"Ada"})"), 1);
+
+    env->GetSettings().Set("facebook.share", "posted");
+    FacebookManager::isUploadImg = true;
+    FacebookManager::ShareLinkWithImage("https://example.invalid", "t", "d", "");
+    RunFrames(1);
+    EXPECT_FALSE(FacebookManager::isUploadImg);
+
+    env->GetSettings().Set(AppleSignInManager::LoginSetting, "success:apple-7");
+    AppleSignInManager::Register();
+    SignInManager::Login("AppleSignIn");
+    EXPECT_TRUE(SignInManager::IsLogging("AppleSignIn"));
+    RunFrames(1);
+    EXPECT_TRUE(SignInManager::hasLogin("AppleSignIn"));
+    SignInManager::GetUserIDAndToken("AppleSignIn", id, token);
+    EXPECT_EQ(id, "apple-7");
+    env->GetSettings().Set(AppleSignInManager::LoginSetting, "error:no account");
+    SignInManager::Login("AppleSignIn");
+    RunFrames(1);
+    EXPECT_EQ(log.Count(engine::LogType::Info, "Sign in with Apple login has completed.  Error no account True no account apple-7"), 1);
+}
+
 }  // namespace

@@ -96,6 +96,7 @@ TEST_F(StartupTest, TokenArrivesAfterPushStartButIsNotLogged) {
     MessagingSdk::Of(world).SetCheckOutcome({false, DependencyStatus::Available, 1});
     RunToEnd();
     EXPECT_TRUE(MessagingSdk::Of(world).HasDefaultInstance());
+    RunFrames(2);  // the permission answer comes on a later frame
     EXPECT_TRUE(log.Contains("RequestPermissionAsync completed"));
     MessagingSdk::Of(world).RaiseToken("device-token-123");
     EXPECT_EQ(PushMessageManager::Token, "device-token-123");
