@@ -93,7 +93,28 @@ ClassBuilder::ClassBuilder(lua_State* L, const std::type_info& type, std::string
     cls_->name = std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));
     if (!cls_->registered) {
         cls_->registered = true;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cls_->statics);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls_->statics);  // statics
+        // A nested type registered first ("Outer.Inner" before "Outer") made
+        // a plain table at this path: its entries move into the class table,
+        // so a class and its nested types share one table.
+        GetGlobalPath(L, name);  // statics, old
+        if (lua_istable(L, -1) && !lua_rawequal(L, -1, -2)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {  // statics, old, key, value
+                lua_pushvalue(L, -2);
+                lua_rawget(L, -5);
+                const bool taken = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (taken) {
+                    lua_pop(L, 1);
+                    continue;
+                }
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);  // statics, old, key, key, value
+                lua_rawset(L, -5);
+            }
+        }
+        lua_pop(L, 1);
         SetGlobalPath(L, name);
         if (dot != std::string_view::npos) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, cls_->statics);

@@ -137,3 +137,38 @@ TEST_F(ClassTest, OneUserdataPerObjectAndHostSeesScriptChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Outer {
+    static int Answer() { return 42; }
+};
+struct Inner {
+    int depth = 3;
+};
+
+// "Outer.Inner" may be registered before or after "Outer"; either way the
+// class table of Outer holds Inner, and Outer keeps its own members.
+TEST(ClassNamespaces, AClassAndItsNestedTypesShareOneTable) {
+    for (bool nestedFirst : {true, false}) {
+        bindings::LuaState state;
+        lua_State* L = state.L();
+        auto outer = [&] { bindings::Class<Outer>(L, "Outer").Static("Answer", &Outer::Answer); };
+        auto inner = [&] { bindings::Class<Inner>(L, "Outer.Inner").Constructor<>().Property("depth", &Inner::depth); };
+        if (nestedFirst) {
+            inner();
+            outer();
+        } else {
+            outer();
+            inner();
+        }
+        state.DoString(R"(
+            assert(Outer.Inner ~= nil, "Outer.Inner is nil")
+            assert(Outer.Inner.New().depth == 3)
+            assert(Outer.Answer() == 42)
+            assert(Inner == Outer.Inner, "the short name is the same class")
+        )");
+    }
+}
+
+}  // namespace

@@ -64,6 +64,8 @@ TEST_F(UpdateScripts, VersionNumbersFlagsAndNamesReachScriptsBothWays) {
         assert(VersionManager.GetDecivePath() == "Android/" and VersionManager.GetVersionTextPath() == "res/version.txt")
         assert(VersionManager.VERSION_FILE == "version.txt" and VersionManager.VERSION_INFO_FILE == "versioninfo.txt")
         assert(VersionManager.Message.CheckVersionFailed == 3 and VersionManager.Message.UpdateClient == 13)
+        local m = VersionManager.MessageStruct.New(VersionManager.Message.UpdateClient)
+        assert(m.e == VersionManager.Message.UpdateClient, "MessageStruct reached through its class")
         assert(versions.isUpdateVersion and versions.downloadRetryInterval == 2)
         VersionManager.useMobileData = true
         VersionManager.curDownLoadSize = 200 * 1048576
