@@ -133,7 +133,9 @@ void DownloadHandlerFileRange::ReceiveContentLength(std::uint64_t contentLength)
 }
 
 bool DownloadHandlerFileRange::ReceiveData(std::span<const std::uint8_t> data) {
-    if (data.empty() || ResponseCode() > 400 || refuse_) return false;
+    // An error status's body is the server's complaint, never part of the
+    // package: 400 itself included, or the next request resumes after it.
+    if (data.empty() || ResponseCode() >= 400 || refuse_) return false;
     if (MaxFileSize > 0 && CurFileSize + static_cast<std::int64_t>(data.size()) > MaxFileSize) {
         DropOverLimit("the body runs past " + std::to_string(MaxFileSize) + " bytes");
         return false;

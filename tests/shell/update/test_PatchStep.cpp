@@ -113,6 +113,24 @@ TEST_F(PatchStepTest, SixFailuresGiveDownloadFailedAfterFiveWaitsAndKeepTheParti
     EXPECT_FALSE(fs::exists(dataDir.Path() / "data" / "res" / "version.txt"));
 }
 
+TEST_F(PatchStepTest, AnErrorStatusBodyNeverReachesThePackageFile) {
+    for (int status : {400, 404, 500}) {
+        SCOPED_TRACE(status);
+        DownloadServerOptions o;
+        o.status = status;
+        o.faultCount = 1;  // the first answer is the error, the next the package
+        StartServer(o);
+        VersionInfo::localPatchVer = 1;
+        const std::string zip = MakeZip({{"res/s.txt", "s"}});
+        Announce(2, {Publish("1to2.zip", zip)});
+        EXPECT_TRUE(RunRoutine(versions->StartUpdateVersion()));
+        EXPECT_EQ(RequestsFor("1to2.zip"), 2);
+        EXPECT_EQ(ReadData("res/s.txt"), "s");
+        std::lock_guard lock(logMutex);
+        serverLog.clear();
+    }
+}
+
 TEST_F(PatchStepTest, UnsatisfiableRangeDeletesThePartialFileAndCountsOneFailure) {
     StartServer();
     VersionInfo::localPatchVer = 1;
