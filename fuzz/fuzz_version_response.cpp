@@ -5,6 +5,7 @@
 // take its version from "current" and report every failure with exactly one
 // message, and nothing may be written outside the data folder.
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <optional>
@@ -101,8 +102,10 @@ struct Update {
         auto result = std::make_shared<std::optional<T>>();
         versions->StartRoutine(Capture(std::move(routine), result));
         engine::World& world = fuzz::ShellWorld();
-        for (int frames = 0; !result->has_value(); ++frames) {
-            fuzz::Check(frames < 100000, "the routine did not finish");
+        // Far beyond any loopback exchange; libFuzzer's own time-out comes first.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!result->has_value()) {
+            fuzz::Check(std::chrono::steady_clock::now() < deadline, "the routine did not finish in 60 s");
             world.Step();
             if (!result->has_value()) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
