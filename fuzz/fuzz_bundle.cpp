@@ -55,8 +55,9 @@ void Use(const Bytes& bytes, const std::shared_ptr<const BundleFile>& file) {
     const std::uint64_t dataStart =
         BundleFile::kHeaderSize + LittleEndian::Load<std::uint64_t>(std::span(bytes).subspan(24));
     fuzz::Check(file->ByteSize() == bytes.size(), "the parsed file is not the whole input");
+    fuzz::Check(dataStart <= bytes.size(), "the table runs past the file");
     for (const auto& e : file->Entries()) {
-        fuzz::Check(e.offset <= bytes.size() && e.size <= bytes.size() - dataStart - e.offset &&
+        fuzz::Check(e.offset <= bytes.size() - dataStart && e.size <= bytes.size() - dataStart - e.offset &&
                         file->Payload(e).size() == e.size,
                     "an entry lies outside the file");
     }
@@ -65,9 +66,12 @@ void Use(const Bytes& bytes, const std::shared_ptr<const BundleFile>& file) {
     const std::size_t objects = world.ObjectCount();
     auto bundle = engine::AssetBundle::FromParsed("fuzz.unity3d", file);
     fuzz::Check(bundle != nullptr, "a parsed bundle was not made");
+    fuzz::ErrorCount errors;
     try {
         for (const auto& name : bundle->GetAllAssetNames()) {
+            const int before = errors.Errors();
             auto asset = bundle->LoadAsset(name);
+            fuzz::Check(asset || errors.Errors() > before, "an asset that does not load logged no error");
             if (auto manifest = std::dynamic_pointer_cast<engine::AssetBundleManifest>(asset))
                 for (const auto& b : manifest->GetAllAssetBundles()) (void)manifest->GetAllDependencies(b);
             if (auto prefab = std::dynamic_pointer_cast<engine::ObjectTemplate>(asset))

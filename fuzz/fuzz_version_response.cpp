@@ -1,10 +1,14 @@
 // The download server's version response, through the real version check and
-// patch step against a loopback server, so nothing leaves the machine. The check's outcome must be what the response's
-// "apk_version" says (a decimal integer as a number or text, compared with
-// the installed build; anything else is a failed check), the patch step must
-// take its version from "current" and report every failure with exactly one
-// message, and nothing may be written outside the data folder.
+// patch step against a loopback server, so nothing leaves the machine. The
+// check's outcome must be what the response's "apk_version" says (a decimal
+// integer as a number or text, compared with the installed build; anything
+// else, or a response nested deeper than 64, is a failed check); the patch
+// step must take its version from "current", report every failure with
+// exactly one message, and write nothing in the writable folder but the
+// content tree and the packages it downloads.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <optional>
@@ -101,8 +105,10 @@ struct Update {
         auto result = std::make_shared<std::optional<T>>();
         versions->StartRoutine(Capture(std::move(routine), result));
         engine::World& world = fuzz::ShellWorld();
-        for (int frames = 0; !result->has_value(); ++frames) {
-            fuzz::Check(frames < 100000, "the routine did not finish");
+        // Far beyond any loopback exchange; libFuzzer's own time-out comes first.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!result->has_value()) {
+            fuzz::Check(std::chrono::steady_clock::now() < deadline, "the routine did not finish in 60 s");
             world.Step();
             if (!result->has_value()) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
@@ -154,6 +160,28 @@ std::string FileName(const nlohmann::json& resource) {
     return f.is_string() ? f.get<std::string>() : f.dump();
 }
 
+// How deep brackets nest in a JSON text, outside strings (1 for "{}"). The
+// version check refuses a response nested deeper than 64.
+int BracketDepth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+constexpr int kMaxDepth = 64;
+
 // Package names the patch step may be run with here: plain file names. A
 // name with folder steps would make the harness write outside its folders
 // until the patch step checks package names itself.
@@ -197,7 +225,8 @@ CELLARS_FUZZ_TARGET(FuzzVersionResponse) {
     VersionInfo::onlineVersionInfo.reset();
     u.messages.clear();
     const std::optional<bool> outcome = u.Run(u.versions->NeedUpdateClient());
-    const auto info = nlohmann::json::parse(body, nullptr, false);
+    const bool tooDeep = BracketDepth(body) > kMaxDepth;
+    const auto info = tooDeep ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
     std::optional<int> apk;
     if (info.is_object() && info.contains("apk_version")) apk = DecimalInt(info["apk_version"]);
     fuzz::Check(outcome.has_value() == apk.has_value(),
@@ -213,10 +242,13 @@ CELLARS_FUZZ_TARGET(FuzzVersionResponse) {
     // The patch step, with the packages served from the harness's folder.
     if (!PlainNames(info)) return 0;
     std::string stored = body;
-    if (info.is_object()) {
-        nlohmann::json local = info;
-        local["host"] = u.server.Url() + "packages/";
-        stored = local.dump();
+    if (info.is_object() && !tooDeep) {
+        // A later "host" replaces an earlier one, so the harness appends its
+        // own instead of rewriting the document: a deep document reaches the
+        // code under test as it came, without the harness recursing over it.
+        const std::string host = "\"host\":\"" + u.server.Url() + "packages/\"";
+        const std::size_t end = stored.find_last_of('}');
+        stored.insert(end, info.empty() ? host : "," + host);
     }
     VersionInfo::onlineVersionInfo = stored;
     VersionInfo::localPatchVer = 0;

@@ -282,6 +282,11 @@ def versions():
     write("version_response", "patch-odd-members", response([{"file": 5, "md5": None, "size": "big"}, "x"],
                                                             current="7"))
     write("version_response", "no-patch-needed", response([], current=0))
+    # Copying or printing a deep document recursed once per level.
+    write("version_response", "nested-64-levels", '{"apk_version":"31","x":' + "[" * 63 + "]" * 63 + "}")
+    write("version_response", "nested-65-levels", '{"apk_version":"31","x":' + "[" * 64 + "]" * 64 + "}")
+    write("version_response", "nested-20000-levels",
+          '{"apk_version":"30","current":{"resversion":2},"resources":[' + "[" * 20000 + "]" * 20000 + "]}")
 
 
 if __name__ == "__main__":

@@ -69,6 +69,21 @@ std::optional<T> NumberOf(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+// The version response nests three levels. Copying or printing a document
+// recurses once per level, so a deeper one is refused while it is parsed
+// (throwing the parser's own error, which the callers report).
+constexpr int kMaxResponseDepth = 64;
+
+nlohmann::json ParseResponse(const std::string& text) {
+    return nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using Event = nlohmann::json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxResponseDepth)
+            throw nlohmann::json::parse_error::create(
+                101, 0, "the response nests deeper than " + std::to_string(kMaxResponseDepth) + " levels", nullptr);
+        return true;
+    });
+}
+
 std::string TextOf(const nlohmann::json& object, const char* member) {
     if (!object.is_object()) return {};
     auto it = object.find(member);
@@ -198,7 +213,7 @@ engine::Routine<std::optional<bool>> VersionManager::NeedUpdateClient() {
     std::optional<int> apkVersion;
     std::string problem;
     try {
-        const auto info = nlohmann::json::parse(body);
+        const auto info = ParseResponse(body);
         if (!info.is_object() || !info.contains("apk_version")) problem = "the version response has no \"apk_version\"";
         else if (!(apkVersion = NumberOf<int>(info["apk_version"]))) problem = "\"apk_version\" is not a decimal integer";
     } catch (const nlohmann::json::exception& e) {
@@ -264,7 +279,7 @@ engine::Routine<bool> VersionManager::UpdateVersion() {
     }
     nlohmann::json info;
     try {
-        info = nlohmann::json::parse(VersionInfo::onlineVersionInfo.value_or("{}"));
+        info = ParseResponse(VersionInfo::onlineVersionInfo.value_or("{}"));
     } catch (const nlohmann::json::exception& e) {
         Log::Error(std::string("the stored version response is not valid JSON: ") + e.what());
         info = nlohmann::json::object();

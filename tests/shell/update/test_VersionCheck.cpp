@@ -15,12 +15,16 @@ TEST_F(VersionCheckTest, OutcomeFollowsTheNewestApplicationBuild) {
         std::optional<bool> outcome;
         bool updateClientSent;
     };
+    // Nested deeper than any response: refused while parsed, since copying
+    // or printing it would recurse once per level.
+    const std::string deep = R"({"apk_version":"31","x":)" + std::string(64, '[') + std::string(64, ']') + "}";
     const Case cases[] = {
         {R"({"apk_version":"30"})", false, false},
         {R"({"apk_version":31})", true, true},
         {R"({"apk_version":" 29 "})", false, false},
         // 2^32 + 31 is no build number, even though its low bits read 31.
         {R"({"apk_version":4294967327})", std::nullopt, false},
+        {deep.c_str(), std::nullopt, false},
         {R"(not json)", std::nullopt, false},
         {R"({"host":"x"})", std::nullopt, false},
     };
