@@ -180,7 +180,7 @@ def templates():
     write("template", "not-json", '{"name": "a", "children": [')
     write("template", "nested-100", deep(100))
     # Recursion over the node tree without a depth limit overflows the stack.
-    write("template", "nested-5000", deep(5000, named=False), pending=True)
+    write("template", "nested-5000", deep(5000, named=False))
 
     write("scene", "two-roots", json.dumps({"objects": [PANEL, {"name": "Camera", "position": [0, 0, -10]}]}))
     write("scene", "empty", '{"objects": []}')
@@ -189,7 +189,7 @@ def templates():
         {"type": "Text", "fields": {"fontSize": "big"}}]}]}))
     write("scene", "not-an-object", "[1, 2]")
     write("scene", "nested-100", '{"objects": [' + deep(100) + "]}")
-    write("scene", "nested-5000", '{"objects": [' + deep(5000, named=False) + "]}", pending=True)
+    write("scene", "nested-5000", '{"objects": [' + deep(5000, named=False) + "]}")
 
 
 # --- bundles --------------------------------------------------------------------
