@@ -17,6 +17,9 @@
 #include "shell/script/LifecycleCallback.h"
 #include "shell/script/LifecycleListener.h"
 #include "shell/script/LuaBehaviour.h"
+#include "shell/script/LuaFileUtils.h"
+#include "shell/script/LuaLoader.h"
+#include "shell/script/LuaManager.h"
 #include "shell/script/LuaUtil.h"
 #include "shell/script/ReporterLuaInputMessageReceiver.h"
 #include "shell/script/ScriptComponents.h"
@@ -198,10 +201,38 @@ void BindComponents(lua_State* L) {
         .Method("OnDoLua", &ReporterLuaInputMessageReceiver::OnDoLua);
 }
 
+// The manager of the state scripts run in, and the loader that reads their
+// files. InitStart and DestroyLua are left out: called from a script they
+// would make or tear down the very state that calls them.
+void BindScriptHost(lua_State* L) {
+    bindings::Class<LuaManager>(L, "LuaManager")
+        .Base<engine::Component>()
+        .Method("LuaGC", &LuaManager::LuaGC)
+        .Method("DoFile", &LuaManager::DoFile)
+        .Method("DoString", [](LuaManager& m, const std::string& chunk) { m.DoString(chunk); })
+        .Method("DoString", [](LuaManager& m, const std::string& chunk, const std::string& name) { m.DoString(chunk, name); })
+        .Method("Require", &LuaManager::Require);
+    bindings::Class<LuaFileUtils>(L, "LuaFileUtils")
+        .StaticProperty("Instance", [] { return LuaFileUtils::Instance(); })
+        .Property("beZip", [](const LuaFileUtils& u) { return u.beZip; })
+        .Property("is64Platform", [](const LuaFileUtils& u) { return u.is64Platform; })
+        .Property("searchPaths", [](const LuaFileUtils& u) { return u.searchPaths; })
+        .Method("AddSearchPath", [](LuaFileUtils& u, const std::string& path) { return u.AddSearchPath(path); })
+        .Method("AddSearchPath", [](LuaFileUtils& u, const std::string& path, bool front) { return u.AddSearchPath(path, front); })
+        .Method("RemoveSearchPath", &LuaFileUtils::RemoveSearchPath)
+        .Method("ReadFile", [](LuaFileUtils& u, const std::string& name) { return u.ReadFile(name); })
+        .Method("ReadDownLoadFile", [](const LuaFileUtils& u, const std::string& name) { return u.ReadDownLoadFile(name); })
+        .Method("FindFile", [](const LuaFileUtils& u, const std::string& name) { return u.FindFile(name); })
+        .Method("FindFileError", [](const LuaFileUtils& u, const std::string& name) { return u.FindFileError(name); })
+        .Static("GetOSDir", &LuaFileUtils::GetOSDir);
+    bindings::Class<LuaLoader>(L, "LuaLoader").Base<LuaFileUtils>();
+}
+
 }  // namespace
 
 void AddScriptBinders(bindings::BinderRegistry& reg) {
     reg.Add("script", [](lua_State* L) {
+        BindScriptHost(L);
         BindUtil(L);
         BindSound(L);
         BindTimers(L);

@@ -1,5 +1,6 @@
 #pragma once
-// Script access to the script host's own classes: Util, LuaUtil,
+// Script access to the script host's own classes: LuaManager, the loader
+// (LuaFileUtils.Instance, LuaLoader), Util, LuaUtil,
 // BezierUtils, SoundManager (with audio sources and clips), TimerManager and
 // TimerInfo, LuaBehaviour and the property kinds, and the callback relays.
 namespace bindings {

@@ -124,3 +124,29 @@ TEST(AppScriptsOnASmallStack, ListenerRedispatchingItsOwnEventEndsAsALuaError) {
 }
 
 }  // namespace
+
+namespace {
+
+// What scripts reach of the script host itself: the manager of their state
+// and the loader that reads their files.
+TEST_F(AppScripts, ScriptsReachTheirManagerAndTheLoader) {
+    Run(R"(
+        local lm = AppFacade.luaManager
+        assert(lm ~= nil, "AppFacade.luaManager")
+        lm:LuaGC()
+        lm:DoString("viaManager = 40 + 2", "=fromscript")
+        assert(viaManager == 42, "DoString through the manager")
+        local loader = LuaFileUtils.Instance
+        assert(loader ~= nil, "LuaFileUtils.Instance")
+        assert(tostring(loader):find("^LuaLoader"), tostring(loader))
+        assert(loader.beZip == false)
+        assert(type(LuaFileUtils.GetOSDir()) == "string")
+        assert(loader:AddSearchPath("Extra/?.lua") == true and loader:AddSearchPath("Extra/?.lua") == false)
+        assert(loader:RemoveSearchPath("Extra/?.lua") == true and loader:RemoveSearchPath("Extra/?.lua") == false)
+        assert(loader:FindFile("no/such/module") == nil)
+        assert(loader:ReadFile("no/such/module") == nil)
+        assert(loader:FindFileError("nothere"):find("no file", 1, true), "the places searched")
+    )");
+}
+
+}  // namespace
