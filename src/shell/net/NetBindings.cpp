@@ -32,11 +32,13 @@ void Send(TcpChannel& c, std::int32_t UserID, std::int32_t MsgID, std::int32_t R
 }
 
 // channel:Receive() -> ok, userID, msgID, roomID, requestID, sequence, flag,
-// apkVersion, resVersion, dataVersion, sessionID, content (a Lua string).
+// apkVersion, resVersion, dataVersion, sessionID, msgContentLen: the out
+// parameters in their order; then the content itself as a Lua string, which
+// scripts would otherwise have to cut out of the receive buffer.
 bool Receive(TcpChannel& c, Out<std::int32_t>& userID, Out<std::int32_t>& msgID, Out<std::int32_t>& roomID,
              Out<std::int32_t>& requestID, Out<std::int32_t>& sequence, Out<std::int32_t>& flag,
              Out<std::int32_t>& apkVersion, Out<std::int32_t>& resVersion, Out<std::int32_t>& dataVersion,
-             Out<std::string>& sessionID, Out<ByteBuffer>& content) {
+             Out<std::string>& sessionID, Out<std::int32_t>& msgContentLen, Out<ByteBuffer>& content) {
     FrameHeader h;
     std::int32_t length = 0;
     const bool ok = c.Receive(h, sessionID.value, length);
@@ -49,6 +51,7 @@ bool Receive(TcpChannel& c, Out<std::int32_t>& userID, Out<std::int32_t>& msgID,
     apkVersion.value = h.apkVersion;
     resVersion.value = h.resVersion;
     dataVersion.value = h.dataVersion;
+    msgContentLen.value = length;
     content.value = ByteBuffer(c.RecvMsgContent().data(), static_cast<std::size_t>(length));
     return ok;
 }

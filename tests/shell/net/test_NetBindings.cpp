@@ -81,8 +81,8 @@ TEST_F(NetBindingsTest, ScriptsConnectSendAndReceiveExactBytes) {
 TEST_F(NetBindingsTest, ReceiveWithoutMessagesAndHexDumpsFromScripts) {
     state.DoString(R"(
         local channel = TcpChannel.New("127.0.0.1", PORT, "idle")
-        local ok, userID, msgID, roomID, requestID, sequence, flag, apk, res, data, session, content = channel:Receive()
-        assert(ok == false and userID == 0 and dataVersion == nil and session == "" and content == "")
+        local ok, userID, msgID, roomID, requestID, sequence, flag, apk, res, data, session, length, content = channel:Receive()
+        assert(ok == false and userID == 0 and data == 0 and session == "" and length == 0 and content == "")
         assert(Binutils.HexDump("AB", 16):sub(1, 16) == "00000000   41 42")
         assert(Binutils.HexDump(nil) == "<null>")
         local fine, err = pcall(Binutils.HexDump, "A", 0)
