@@ -271,6 +271,15 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
+    if (type == AssetType::Texture) {
+        // Every row and checksum, so a truncated upload is caught here rather than on a device.
+        try {
+            engine::AssetDecoder::Decode(type, AssetNames::ToLower(asset.relative), ReadBytes(asset.file));
+        } catch (const std::exception& e) {
+            r.errors.push_back(asset.file.string() + ": " + e.what());
+        }
+        return;
+    }
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
     const std::string where = asset.file.string();
     const auto bytes = ReadBytes(asset.file);

@@ -252,6 +252,17 @@ TEST_F(PackTextures, ATextureThatCannotBeHadIsAFaultOfTheTemplate) {
     }
 }
 
+TEST_F(PackTextures, AnImageNoTemplateNamesIsDecodedWholeToo) {
+    auto png = assettest::Png(64, 64);
+    png.resize(png.size() - 20);  // cut inside the image data: the header alone still reads
+    src.Write("assets/Icons/Cut.png", std::string(png.begin(), png.end()));
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    const std::string named = (src / "assets/Icons/Cut.png").string() + ": damaged PNG data";
+    EXPECT_NE(Errors(r).find(named), std::string::npos) << Errors(r);
+    EXPECT_EQ(Errors(r).find("Star.png"), std::string::npos) << Errors(r);
+}
+
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
     auto o = PackOptions::Parse({"build", "game", "out", "--base", "base", "--quiet"});
     EXPECT_EQ(o.sources, (std::vector<fs::path>{"base", "game"}));

@@ -10,7 +10,7 @@ namespace engine {
 enum class AssetType : std::uint8_t {
     Any = 0,             // a request for any kind (the base object type)
     ObjectTemplate = 1,  // a JSON tree of scene objects, instantiated into a World
-    Texture = 2,         // an encoded image (PNG) with its size
+    Texture = 2,         // a PNG image, decoded into readable pixels
     Text = 3,            // raw bytes, readable as text
     Data = 4,            // a JSON configuration asset
     AudioClip = 5,       // PCM sound from a WAV file
