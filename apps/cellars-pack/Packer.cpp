@@ -16,6 +16,8 @@
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/SceneObjectBuilder.h"
 #include "engine/assets/TypedAsset.h"
+#include "engine/render/PngCodec.h"
+#include "engine/render/SpriteSheet.h"
 #include "shell/map/MapTypes.h"
 #include "shell/update/MD5Helper.h"
 
@@ -268,9 +270,33 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
     for (auto& f : faults) r.errors.push_back(where + ": " + f);
 }
 
+// A sheet names sprites inside the image beside it; each must lie inside it.
+void Packer::CheckSpriteSheet(const SourceFile& sheet, Result& r) {
+    const std::string where = sheet.file.string();
+    const auto bytes = ReadBytes(sheet.file);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        const std::string image = engine::SpriteSheet::TextureFileOf(text);
+        const auto slash = sheet.relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : sheet.relative.substr(0, slash + 1);
+        auto file = assets_.find(AssetNames::ToLower(folder + image));
+        if (file == assets_.end()) throw std::invalid_argument("$.texture: no file assets/" + folder + image);
+        std::shared_ptr<engine::Texture2D> texture;
+        try {
+            texture = engine::PngCodec::Decode(ReadBytes(file->second.file));
+        } catch (const std::invalid_argument&) {
+            return;  // the image's own check reports it
+        }
+        engine::SpriteSheet::Parse(text, texture);
+    } catch (const std::invalid_argument& e) {
+        r.errors.push_back(where + ": " + e.what());
+    }
+}
+
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
+    if (AssetNames::ToLower(asset.relative).ends_with(".sheet.json")) return CheckSpriteSheet(asset, r);
     if (type == AssetType::Texture) {
         // Every row and checksum, so a truncated upload is caught here rather than on a device.
         try {
