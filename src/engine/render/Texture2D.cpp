@@ -1,5 +1,7 @@
 #include "engine/render/Texture2D.h"
 
+#include "engine/render/ColorBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -8,9 +10,6 @@
 namespace engine {
 
 namespace {
-
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-float ToFloat(std::uint8_t b) { return static_cast<float>(b) / 255.0f; }
 
 std::size_t CheckedSize(int width, int height, TextureFormat format) {
     if (width < 1 || height < 1 || width > Texture2D::kMaxSize || height > Texture2D::kMaxSize)
@@ -54,9 +53,9 @@ Color Texture2D::Read(std::span<const std::uint8_t> from, int x, int y) const {
     const int bpp = BytesPerPixel(format_);
     const std::uint8_t* p = from.data() + (static_cast<std::size_t>(y) * width_ + x) * bpp;
     switch (format_) {
-        case TextureFormat::Alpha8: return {1, 1, 1, ToFloat(p[0])};
-        case TextureFormat::RGB24: return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), 1};
-        case TextureFormat::RGBA32: return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
+        case TextureFormat::Alpha8: return {1, 1, 1, ChannelFromByte(p[0])};
+        case TextureFormat::RGB24: return {ChannelFromByte(p[0]), ChannelFromByte(p[1]), ChannelFromByte(p[2]), 1};
+        case TextureFormat::RGBA32: return {ChannelFromByte(p[0]), ChannelFromByte(p[1]), ChannelFromByte(p[2]), ChannelFromByte(p[3])};
     }
     return Color::Clear();
 }
@@ -69,10 +68,10 @@ void Texture2D::SetPixel(int x, int y, Color c) {
     const int bpp = BytesPerPixel(format_);
     std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * bpp;
     switch (format_) {
-        case TextureFormat::Alpha8: p[0] = ToByte(c.a); break;
-        case TextureFormat::RGB24: p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b); break;
+        case TextureFormat::Alpha8: p[0] = ChannelToByte(c.a); break;
+        case TextureFormat::RGB24: p[0] = ChannelToByte(c.r), p[1] = ChannelToByte(c.g), p[2] = ChannelToByte(c.b); break;
         case TextureFormat::RGBA32:
-            p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
+            p[0] = ChannelToByte(c.r), p[1] = ChannelToByte(c.g), p[2] = ChannelToByte(c.b), p[3] = ChannelToByte(c.a);
             break;
     }
     pending_ = true;

@@ -11,6 +11,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Math.h"
 #include "engine/core/Rect.h"
+#include "engine/render/QuadVertex.h"
 #include "engine/text/FontFamily.h"
 #include "engine/text/TextAnchor.h"
 
@@ -31,11 +32,8 @@ struct TextSettings {
     Rect box;
 };
 
-struct GlyphVertex {
-    Vector2 position;
-    Vector2 uv;
-    Color color;
-};
+// Glyph quads draw like any other quads.
+using GlyphVertex = QuadVertex;
 
 struct TextCharacter {
     Vector2 cursor;  // pen position on the baseline where the character starts

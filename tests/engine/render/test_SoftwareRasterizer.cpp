@@ -1,0 +1,181 @@
+// Drawing quads into a framebuffer, checked pixel by pixel against small
+// images written out by hand.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/render/SoftwareRasterizer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteGeometry.h"
+#include "engine/text/FontFamily.h"
+#include "engine/text/TextGenerator.h"
+
+namespace {
+
+using engine::Color;
+using engine::QuadVertex;
+using engine::SoftwareRasterizer;
+using engine::Texture2D;
+using engine::TextureFormat;
+
+struct Rgb {
+    int r, g, b;
+};
+const std::map<char, Rgb> kLegend{
+    {'k', {0, 0, 0}},       {'R', {255, 0, 0}},     {'G', {0, 255, 0}}, {'B', {0, 0, 255}},
+    {'W', {255, 255, 255}}, {'h', {128, 128, 128}}, {'p', {255, 128, 128}},
+};
+
+// `rows` top row first, one letter of kLegend a pixel; one step of tolerance per channel.
+void ExpectImage(const Texture2D& frame, const std::vector<std::string>& rows) {
+    ASSERT_EQ(static_cast<int>(rows.size()), frame.Height());
+    std::string got;
+    bool same = true;
+    for (int row = 0; row < frame.Height(); ++row) {
+        const int y = frame.Height() - 1 - row;
+        for (int x = 0; x < frame.Width(); ++x) {
+            Color c = frame.GetPixel(x, y);
+            const Rgb want = kLegend.at(rows[row][x]);
+            const int r = static_cast<int>(c.r * 255 + 0.5f), g = static_cast<int>(c.g * 255 + 0.5f),
+                      b = static_cast<int>(c.b * 255 + 0.5f);
+            if (std::abs(r - want.r) > 1 || std::abs(g - want.g) > 1 || std::abs(b - want.b) > 1) same = false;
+            got += "(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+        }
+        got += "\n";
+    }
+    EXPECT_TRUE(same) << got;
+}
+
+std::array<QuadVertex, 4> Quad(float x0, float y0, float x1, float y1, Color color = Color::White(),
+                               engine::Rect uv = {0, 0, 1, 1}) {
+    return {{{{x0, y1}, {uv.x, uv.YMax()}, color},
+             {{x1, y1}, {uv.XMax(), uv.YMax()}, color},
+             {{x1, y0}, {uv.XMax(), uv.y}, color},
+             {{x0, y0}, {uv.x, uv.y}, color}}};
+}
+
+// 2x2: red, green along the bottom; blue, white along the top.
+std::shared_ptr<Texture2D> Checker() {
+    auto t = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32);
+    t->SetPixel(0, 0, {1, 0, 0, 1});
+    t->SetPixel(1, 0, {0, 1, 0, 1});
+    t->SetPixel(0, 1, {0, 0, 1, 1});
+    t->SetPixel(1, 1, Color::White());
+    t->filterMode = engine::FilterMode::Point;
+    t->Apply();
+    return t;
+}
+
+TEST(SoftwareRasterizer, TexturedAndBlendedQuadsMatchAHandMadeImage) {
+    Texture2D frame(6, 4, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    auto checker = Checker();
+    r.DrawQuad(Quad(1, 0, 5, 4), checker.get());  // each texel covers 2x2 pixels
+    r.DrawQuad(Quad(0, 0, 2, 1, {1, 1, 1, 0.5f}), nullptr);  // half white over black and over red
+    ExpectImage(frame, {
+                           "kBBWWk",
+                           "kBBWWk",
+                           "kRRGGk",
+                           "hpRGGk",
+                       });
+}
+
+TEST(SoftwareRasterizer, NeighbouringTrianglesNeverDrawAPixelTwice) {
+    // Half-white quads: a pixel drawn twice would be 191 grey, not 128.
+    Texture2D frame(5, 5, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    const Color half{1, 1, 1, 0.5f};
+    // The shared edge x = 2.5 runs through pixel centres.
+    r.DrawQuad(Quad(0, 0, 2.5f, 2, half), nullptr);
+    r.DrawQuad(Quad(2.5f, 0, 5, 2, half), nullptr);
+    // A diamond whose diagonal (between its two triangles, x = 2.5) crosses pixel centres.
+    const std::array<QuadVertex, 4> diamond{{{{2.5f, 2}, {}, half}, {{5, 3.5f}, {}, half}, {{2.5f, 5}, {}, half},
+                                             {{0, 3.5f}, {}, half}}};
+    r.DrawQuad(diamond, nullptr);
+    ExpectImage(frame, {
+                           "kkhkk",
+                           "hhhhh",
+                           "kkhkk",
+                           "hhhhh",
+                           "hhhhh",
+                       });
+}
+
+TEST(SoftwareRasterizer, TextureChangesShowInTheFrameOnlyAfterApply) {
+    Texture2D frame(2, 1, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    auto checker = Checker();
+    auto draw = [&] {
+        r.Clear(Color::Black());
+        r.DrawQuad(Quad(0, 0, 2, 1, Color::White(), {0, 0, 1, 0.5f}), checker.get());  // the bottom row: red, green
+    };
+    draw();
+    ExpectImage(frame, {"RG"});
+    checker->SetPixel(0, 0, {0, 0, 1, 1});
+    draw();
+    ExpectImage(frame, {"RG"});
+    checker->Apply();
+    draw();
+    ExpectImage(frame, {"BG"});
+}
+
+TEST(SoftwareRasterizer, ClipRectAndSlicedSpritesDrawWhereTheyShould) {
+    Texture2D frame(4, 3, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    r.SetClipRect(engine::Rect{1, 1, 2, 2});
+    r.DrawQuad(Quad(0, 0, 4, 3), nullptr);
+    ExpectImage(frame, {"kWWk", "kWWk", "kkkk"});
+    EXPECT_THROW(SoftwareRasterizer{*Checker() /* RGBA32 is fine */}.DrawQuads(std::vector<QuadVertex>(3), nullptr),
+                 std::invalid_argument);
+    Texture2D alpha(1, 1, TextureFormat::Alpha8);
+    EXPECT_THROW(SoftwareRasterizer{alpha}, std::invalid_argument);
+
+    // A 2x2 sprite with a 1-pixel border sliced over 4x3: corners keep their texel, edges stretch.
+    r.SetClipRect(std::nullopt);
+    auto sprite = engine::Sprite::Create(Checker(), {0, 0, 2, 2}, {0.5f, 0.5f}, 100, {1, 1, 1, 1});
+    for (const auto& q : engine::SpriteGeometry::Sliced(*sprite, {0, 0, 4, 3})) {
+        const auto& p = q.position;
+        const auto& uv = q.uv;
+        std::array<QuadVertex, 4> v{{{{p.x, p.YMax()}, {uv.x, uv.YMax()}}, {{p.XMax(), p.YMax()}, {uv.XMax(), uv.YMax()}},
+                                     {{p.XMax(), p.y}, {uv.XMax(), uv.y}}, {{p.x, p.y}, {uv.x, uv.y}}}};
+        r.DrawQuad(v, sprite->GetTexture().get());
+    }
+    // A 2x2 sprite has no texels between its corners: the stretched slices
+    // sample the boundary between texels, which falls to the upper-right one.
+    ExpectImage(frame, {"BWWW", "BWWW", "RGGG"});
+}
+
+TEST(SoftwareRasterizer, GlyphQuadsDrawTheirGlyphUpright) {
+    auto mono = engine::FontFamily::LoadDejaVu(engine::FontFamily::kDefaultFolder, "DejaVuSansMono");
+    engine::TextSettings s;
+    s.font = mono;
+    s.fontSize = 20;
+    s.box = {0, 0, 24, 24};
+    auto layout = engine::TextGenerator().Populate("L", s);
+    Texture2D frame(24, 24, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    r.DrawQuads(layout.vertices, layout.atlas.get());
+    // An L: its stem on the left, its foot along the bottom, nothing at the top right.
+    const auto& q = layout.vertices;
+    const int left = static_cast<int>(q[0].position.x), right = static_cast<int>(q[1].position.x) - 1;
+    const int top = static_cast<int>(q[0].position.y) - 1, bottom = static_cast<int>(q[3].position.y);
+    ASSERT_GT(right - left, 4);
+    ASSERT_GT(top - bottom, 8);
+    auto lit = [&](int x, int y) { return frame.GetPixel(x, y).r > 0.5f; };
+    EXPECT_TRUE(lit(left + 1, top - 1));      // the stem's top
+    EXPECT_TRUE(lit(right - 1, bottom + 1));  // the foot's end
+    EXPECT_FALSE(lit(right - 1, top - 1));    // the empty corner
+    int litOutside = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if ((x < left || x > right || y < bottom || y > top) && lit(x, y)) ++litOutside;
+    EXPECT_EQ(litOutside, 0);
+}
+
+}  // namespace
