@@ -177,6 +177,40 @@ TEST_F(TextLayoutTest, QuadsCoverTheirGlyphInTheAtlasInRunColour) {
     EXPECT_EQ(layout.characters[4].cursor.x, 12 * 4);
 }
 
+TEST_F(TextLayoutTest, GlyphsAddedBeforeTheAtlasGrewKeepPixelExactUvs) {
+    // Large glyphs of many letters overflow the first 256 x 256 atlas while one layout runs.
+    auto family = engine::FontFamily::LoadDejaVu(engine::FontFamily::kDefaultFolder, "DejaVuSansMono");
+    TextSettings s;
+    s.font = family;
+    s.fontSize = 96;
+    s.richText = false;
+    s.verticalOverflow = engine::VerticalWrapMode::Overflow;
+    s.box = {0, 0, 100000, 1000};
+    auto layout = generator.Populate("LABCDEFGHIJKMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", s);
+    const float size = static_cast<float>(layout.atlas->Width());
+    ASSERT_GT(size, 256);
+    EXPECT_EQ(layout.atlas, family->Atlas().Texture());
+    int checked = 0;
+    for (std::size_t q = 0; q < layout.vertices.size(); q += 4) {
+        const auto& v = layout.vertices;
+        const float w = v[q + 1].position.x - v[q].position.x, h = v[q].position.y - v[q + 3].position.y;
+        if (w == 0) continue;
+        SCOPED_TRACE(q / 4);
+        EXPECT_FLOAT_EQ((v[q + 1].uv.x - v[q].uv.x) * size, w);
+        EXPECT_FLOAT_EQ((v[q].uv.y - v[q + 3].uv.y) * size, h);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 62);
+    // The first glyph, placed in the small atlas: its foot at the bottom right, nothing at the top right.
+    layout.atlas->filterMode = engine::FilterMode::Point;
+    const auto& l = layout.vertices;
+    auto at = [&](float fx, float fy) {
+        return layout.atlas->Sample({l[0].uv.x + (l[1].uv.x - l[0].uv.x) * fx, l[3].uv.y + (l[0].uv.y - l[3].uv.y) * fy}).a;
+    };
+    EXPECT_GT(at(0.9f, 0.05f), 0.5f);
+    EXPECT_LT(at(0.9f, 0.9f), 0.1f);
+}
+
 TEST_F(TextLayoutTest, CharacterIndexAtAPointIsTheNearestCaret) {
     // "abcd" on the line whose top is 100 (down to 77), "ef" below it.
     auto layout = generator.Populate("abcd\nef", Mono(20, 100));
