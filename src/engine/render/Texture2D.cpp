@@ -104,6 +104,12 @@ void Texture2D::SetPixels(int x, int y, int w, int h, std::span<const Color> col
         for (int i = 0; i < w; ++i) SetPixel(x + i, y + j, colors[static_cast<std::size_t>(j) * w + i]);
 }
 
+void Texture2D::ReadPixels(const Texture2D& source, int x, int y, int w, int h, int destX, int destY) {
+    CheckBlock(destX, destY, w, h, width_, height_);
+    const auto block = source.GetPixels(x, y, w, h);
+    SetPixels(destX, destY, w, h, block);
+}
+
 std::span<std::uint8_t> Texture2D::RawData() {
     if (!pixels_.empty()) pending_ = true;
     return pixels_;

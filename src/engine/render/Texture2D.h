@@ -45,6 +45,11 @@ public:
     // std::invalid_argument when `colors` does not hold w x h entries.
     std::vector<Color> GetPixels(int x, int y, int w, int h) const;
     void SetPixels(int x, int y, int w, int h, std::span<const Color> colors);
+    // Copies the w x h block at (x, y) of `source`'s readable pixels (a
+    // framebuffer, another texture) to (destX, destY) here, converting the
+    // format; pending until Apply. Throws std::out_of_range when either
+    // block leaves its texture.
+    void ReadPixels(const Texture2D& source, int x, int y, int w, int h, int destX = 0, int destY = 0);
     // The readable bytes, for bulk work in the texture's own format; taking
     // them writable counts as a pending change.
     std::span<std::uint8_t> RawData();

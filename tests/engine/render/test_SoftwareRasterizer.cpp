@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/PngCodec.h"
 #include "engine/render/SoftwareRasterizer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteGeometry.h"
@@ -103,6 +104,26 @@ TEST(SoftwareRasterizer, NeighbouringTrianglesNeverDrawAPixelTwice) {
                            "hhhhh",
                            "hhhhh",
                        });
+}
+
+TEST(SoftwareRasterizer, AFrameReadBackIntoRgb24SurvivesPng) {
+    Texture2D frame(3, 2, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    auto checker = Checker();
+    r.DrawQuad(Quad(1, 0, 3, 2), checker.get());
+    Texture2D shot(3, 2, TextureFormat::RGB24);
+    shot.ReadPixels(frame, 0, 0, 3, 2);
+    EXPECT_TRUE(shot.HasPendingChanges());
+    auto back = engine::PngCodec::Decode(engine::PngCodec::Encode(shot));
+    EXPECT_EQ(back->Format(), TextureFormat::RGB24);
+    ExpectImage(*back, {"kBW", "kRG"});
+    // A part of the frame into a corner of a larger texture; blocks that leave either are refused.
+    Texture2D part(4, 4, TextureFormat::RGB24);
+    part.ReadPixels(frame, 1, 1, 2, 1, 2, 3);
+    ExpectImage(part, {"kkBW", "kkkk", "kkkk", "kkkk"});
+    EXPECT_THROW(part.ReadPixels(frame, 2, 0, 2, 1), std::out_of_range);
+    EXPECT_THROW(part.ReadPixels(frame, 0, 0, 3, 2, 2, 0), std::out_of_range);
 }
 
 TEST(SoftwareRasterizer, TextureChangesShowInTheFrameOnlyAfterApply) {
