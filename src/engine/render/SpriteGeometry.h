@@ -26,6 +26,15 @@ public:
     // A sprite without a border draws as Simple.
     static std::vector<SpriteQuad> Sliced(const Sprite& sprite, Rect target, float unitsPerPixel = 1,
                                           bool fillCenter = true);
+    // Repeats the sprite at its own size (`unitsPerPixel` target units a
+    // pixel) from the target's bottom-left corner, cropping the last column
+    // and row. With a border the corners stay as in Sliced, the edges repeat
+    // along their length and the centre both ways. A tile count past
+    // kMaxTiles makes the tiles larger instead, so a tiny sprite over a huge
+    // target cannot flood the vertex stream.
+    static constexpr long kMaxTiles = 16384;
+    static std::vector<SpriteQuad> Tiled(const Sprite& sprite, Rect target, float unitsPerPixel = 1,
+                                         bool fillCenter = true);
 };
 
 }  // namespace engine

@@ -98,6 +98,48 @@ TEST(SpriteGeometry, WithoutABorderSlicedIsTheSimpleQuad) {
     EXPECT_EQ(SpriteGeometry::Simple(*plain, target), (std::vector<SpriteQuad>{{target, {0, 0, 0.5f, 0.5f}}}));
 }
 
+TEST(SpriteGeometry, TiledRepeatsFromTheBottomLeftAndCropsTheLastTiles) {
+    // The right half of the atlas, 32 x 32, over 80 x 40: columns 32 32 16, rows 32 8.
+    auto plain = Sprite::Create(Atlas(), {32, 0, 32, 32});
+    auto quads = SpriteGeometry::Tiled(*plain, {0, 0, 80, 40});
+    const std::vector<SpriteQuad> expected{
+        {{0, 0, 32, 32}, {0.5f, 0, 0.5f, 1}},     {{32, 0, 32, 32}, {0.5f, 0, 0.5f, 1}},
+        {{64, 0, 16, 32}, {0.5f, 0, 0.25f, 1}},   {{0, 32, 32, 8}, {0.5f, 0, 0.5f, 0.25f}},
+        {{32, 32, 32, 8}, {0.5f, 0, 0.5f, 0.25f}}, {{64, 32, 16, 8}, {0.5f, 0, 0.25f, 0.25f}},
+    };
+    EXPECT_EQ(quads, expected);
+    EXPECT_EQ(SpriteGeometry::Tiled(*plain, {0, 0, 64, 64}).size(), 4u);  // whole tiles leave no sliver
+}
+
+TEST(SpriteGeometry, TiledWithABorderRepeatsEdgesAlongAndTheCentreBothWays) {
+    // Panel: 16 x 16 inside its 8-pixel border. Over 72 x 40 the centre is 56 x 24:
+    // columns 16 16 16 8, rows 16 8.
+    auto quads = SpriteGeometry::Tiled(*Panel(), {0, 0, 72, 40});
+    // Corners 4, bottom and top edges 4 each, left and right edges 2 each, centre 8.
+    ASSERT_EQ(quads.size(), 24u);
+    EXPECT_EQ(quads[0], (SpriteQuad{{0, 0, 8, 8}, {0.5f, 0, 0.125f, 0.25f}}));
+    EXPECT_EQ(quads[4], (SpriteQuad{{56, 0, 8, 8}, {0.625f, 0, 0.125f, 0.25f}}));  // the bottom edge's cropped tile
+    EXPECT_EQ(quads[5].position, (Rect{64, 0, 8, 8}));                             // the bottom-right corner
+    // Bottom row 0-5, middle row: left edge 6-7, centre 8-15, right edge 16-17; top row 18-23.
+    EXPECT_EQ(quads[7], (SpriteQuad{{0, 24, 8, 8}, {0.5f, 0.25f, 0.125f, 0.25f}}));  // the left edge's cropped tile
+    EXPECT_EQ(quads[8], (SpriteQuad{{8, 8, 16, 16}, {0.625f, 0.25f, 0.25f, 0.5f}}));  // the first centre tile
+    EXPECT_EQ(quads[15], (SpriteQuad{{56, 24, 8, 8}, {0.625f, 0.25f, 0.125f, 0.25f}}));  // the last one
+    EXPECT_EQ(quads[18].position, (Rect{0, 32, 8, 8}));
+    float area = 0;
+    for (auto& q : quads) area += q.position.width * q.position.height;
+    EXPECT_FLOAT_EQ(area, 72 * 40);
+    EXPECT_EQ(SpriteGeometry::Tiled(*Panel(), {0, 0, 72, 40}, 1, false).size(), 16u);
+}
+
+TEST(SpriteGeometry, TinyTilesOverAHugeTargetAreCapped) {
+    auto dot = Sprite::Create(Atlas(), {0, 0, 1, 1});
+    auto quads = SpriteGeometry::Tiled(*dot, {0, 0, 1000, 1000});
+    EXPECT_LE(static_cast<long>(quads.size()), SpriteGeometry::kMaxTiles);
+    float area = 0;
+    for (auto& q : quads) area += q.position.width * q.position.height;
+    EXPECT_FLOAT_EQ(area, 1000 * 1000);
+}
+
 TEST(SpriteSheet, NamesSpritesInsideTheTextureCountingRowsFromTheTop) {
     auto sheet = engine::SpriteSheet::Parse(R"({"texture": "Atlas.png", "pixelsPerUnit": 32, "sprites": [
         {"name": "button", "rect": [0, 0, 16, 8], "border": [2, 3, 4, 1]},
