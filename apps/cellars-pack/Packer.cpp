@@ -43,6 +43,7 @@ AssetType TypeOf(std::string_view path) {
     if (ends(".wav")) return AssetType::AudioClip;
     if (ends(".asset")) return AssetType::Data;
     if (ends(".tasset")) return AssetType::Typed;
+    if (ends(".ttf") || ends(".otf")) return AssetType::Font;
     return AssetType::Text;
 }
 
@@ -297,7 +298,7 @@ void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
     if (AssetNames::ToLower(asset.relative).ends_with(".sheet.json")) return CheckSpriteSheet(asset, r);
-    if (type == AssetType::Texture) {
+    if (type == AssetType::Texture || type == AssetType::Font) {
         // Every row and checksum, so a truncated upload is caught here rather than on a device.
         try {
             engine::AssetDecoder::Decode(type, AssetNames::ToLower(asset.relative), ReadBytes(asset.file));

@@ -263,6 +263,14 @@ TEST_F(PackTextures, AnImageNoTemplateNamesIsDecodedWholeToo) {
     EXPECT_EQ(Errors(r).find("Star.png"), std::string::npos) << Errors(r);
 }
 
+TEST_F(PackTextures, FontsArePackedAsFontsAndADamagedOneIsAnError) {
+    src.Write("assets/Icons/Title.ttf", "not a font");
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    const std::string named = (src / "assets/Icons/Title.ttf").string() + ": font icons/title.ttf not loaded";
+    EXPECT_NE(Errors(r).find(named), std::string::npos) << Errors(r);
+}
+
 TEST_F(PackTextures, SpriteSheetsAreCheckedAgainstTheImageBesideThem) {
     src.Write("assets/Icons/Star.sheet.json",
               R"({"texture": "Star.png", "sprites": [{"name": "tip", "rect": [0, 0, 4, 4]}]})");

@@ -17,9 +17,10 @@ enum class AssetType : std::uint8_t {
     Scene = 6,           // a JSON list of root scene objects
     Manifest = 7,        // the bundle manifest of the "data" bundle
     Typed = 8,           // a JSON record of a named type whose fields refer to other assets by id
+    Font = 9,            // a TrueType or OpenType font file
 };
 
-// "template", "texture", "text", "data", "audio", "scene", "manifest", "typed", "any".
+// "template", "texture", "text", "data", "audio", "scene", "manifest", "typed", "font", "any".
 std::string_view AssetTypeName(AssetType type);
 std::optional<AssetType> AssetTypeFromName(std::string_view name);
 // True when an asset of kind `actual` satisfies a request for `requested`.
