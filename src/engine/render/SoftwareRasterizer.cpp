@@ -10,7 +10,10 @@ namespace engine {
 
 namespace {
 
-float Edge(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+// In double: corners far off screen must not overflow the products.
+double Edge(Vector2 a, Vector2 b, Vector2 p) {
+    return (double{b.x} - a.x) * (double{p.y} - a.y) - (double{b.y} - a.y) * (double{p.x} - a.x);
+}
 
 // With y up and counter-clockwise triangles, an edge is "top" when it runs
 // right to left horizontally, and "left" when it runs downward.
@@ -48,8 +51,8 @@ void SoftwareRasterizer::DrawTriangle(const QuadVertex& a0, const QuadVertex& b0
     const QuadVertex* a = &a0;
     const QuadVertex* b = &b0;
     const QuadVertex* c = &c0;
-    float area = Edge(a->position, b->position, c->position);
-    if (area == 0) return;
+    double area = Edge(a->position, b->position, c->position);
+    if (area == 0 || !std::isfinite(area)) return;  // degenerate, or a NaN or infinite corner
     if (area < 0) {  // make it counter-clockwise
         std::swap(b, c);
         area = -area;
@@ -70,12 +73,13 @@ void SoftwareRasterizer::DrawTriangle(const QuadVertex& a0, const QuadVertex& b0
         for (int x = px0; x < px1; ++x) {
             const Vector2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
             if (!bounds.Contains(p)) continue;
-            const float wa = Edge(b->position, c->position, p);
-            const float wb = Edge(c->position, a->position, p);
-            const float wc = Edge(a->position, b->position, p);
-            auto inside = [](float w, bool topLeft) { return w > 0 || (w == 0 && topLeft); };
+            const double wa = Edge(b->position, c->position, p);
+            const double wb = Edge(c->position, a->position, p);
+            const double wc = Edge(a->position, b->position, p);
+            auto inside = [](double w, bool topLeft) { return w > 0 || (w == 0 && topLeft); };
             if (!inside(wa, tlA) || !inside(wb, tlB) || !inside(wc, tlC)) continue;
-            const float la = wa / area, lb = wb / area, lc = wc / area;
+            const auto la = static_cast<float>(wa / area), lb = static_cast<float>(wb / area),
+                       lc = static_cast<float>(wc / area);
             Color color{a->color.r * la + b->color.r * lb + c->color.r * lc,
                         a->color.g * la + b->color.g * lb + c->color.g * lc,
                         a->color.b * la + b->color.b * lb + c->color.b * lc,

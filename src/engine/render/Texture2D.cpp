@@ -137,8 +137,12 @@ int Texture2D::WrapCoordinate(int i, int size) const {
 }
 
 Color Texture2D::Sample(Vector2 uv) const {
+    if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return Color::Clear();
     // Texel centres sit at half-integers, so uv 0 and 1 are the outer edges.
-    const float fx = uv.x * static_cast<float>(width_), fy = uv.y * static_cast<float>(height_);
+    // Far-off coordinates are pulled in so they convert to int safely.
+    constexpr float kFar = 1 << 24;
+    const float fx = std::clamp(uv.x * static_cast<float>(width_), -kFar, kFar);
+    const float fy = std::clamp(uv.y * static_cast<float>(height_), -kFar, kFar);
     if (filterMode == FilterMode::Point) {
         return GetAppliedPixel(WrapCoordinate(static_cast<int>(std::floor(fx)), width_),
                                WrapCoordinate(static_cast<int>(std::floor(fy)), height_));

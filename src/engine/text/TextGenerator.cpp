@@ -31,7 +31,7 @@ const std::shared_ptr<FontFamily>& TextGenerator::DefaultFont() {
 
 TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& settings) {
     FontFamily& family = settings.font ? *settings.font : *DefaultFont();
-    const int baseSize = std::max(1, settings.fontSize);
+    const int baseSize = std::clamp(settings.fontSize, 1, kMaxFontSize);
 
     // 1. Characters with their style and advance.
     RichMarkup markup;
@@ -48,7 +48,7 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
     for (const RichRun& run : markup.runs) {
         int face = 0;
         Font& font = family.Face(run.bold, run.italic, &face);
-        const int size = run.size ? run.size : baseSize;
+        const int size = run.size ? std::clamp(run.size, 1, kMaxFontSize) : baseSize;
         const Color color = run.color.value_or(settings.color);
         for (std::size_t i = 0; i < run.text.size();) {
             const char32_t cp = Utf8::Next(run.text, i);

@@ -22,7 +22,7 @@ enum class VerticalWrapMode { Truncate, Overflow };
 
 struct TextSettings {
     std::shared_ptr<FontFamily> font;  // null: the built-in default
-    int fontSize = 14;                 // pixels
+    int fontSize = 14;                 // pixels, 1..kMaxFontSize
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
     Color color = Color::White();
@@ -71,6 +71,10 @@ struct TextLayout {
 
 class TextGenerator {
 public:
+    // Sizes past this (in settings or <size=N>) draw at it, so one glyph
+    // never outgrows the glyph atlas.
+    static constexpr int kMaxFontSize = 512;
+
     // Text is UTF-8; with richText its markup is read (engine/text/RichMarkup.h)
     // and character indices count the visible text's code points. Throws
     // std::runtime_error when no font is set and the built-in one is missing.

@@ -153,6 +153,11 @@ TEST(SoftwareRasterizer, ClipRectAndSlicedSpritesDrawWhereTheyShould) {
     ExpectImage(frame, {"kWWk", "kWWk", "kkkk"});
     EXPECT_THROW(SoftwareRasterizer{*Checker() /* RGBA32 is fine */}.DrawQuads(std::vector<QuadVertex>(3), nullptr),
                  std::invalid_argument);
+    // Corners a broken layout can produce draw nothing.
+    r.Clear(Color::Black());
+    r.DrawQuad(Quad(std::nanf(""), 0, 4, 3), nullptr);
+    r.DrawQuad(Quad(-1e30f, -1e30f, 1e30f, 1e30f, {1, 0, 0, 1}), nullptr);  // huge but finite: clipped
+    ExpectImage(frame, {"kRRk", "kRRk", "kkkk"});
     Texture2D alpha(1, 1, TextureFormat::Alpha8);
     EXPECT_THROW(SoftwareRasterizer{alpha}, std::invalid_argument);
 

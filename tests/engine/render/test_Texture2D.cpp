@@ -115,6 +115,10 @@ TEST(Texture2D, SamplingHonoursWrapAndFilterModes) {
         t.wrapMode = c.wrap;
         EXPECT_NEAR(t.Sample({c.u, 0.5f}).r, c.grey, 1e-5);
     }
+    // Coordinates a bad vertex can carry read as clear or wrap, never crash.
+    EXPECT_EQ(t.Sample({std::nanf(""), 0.5f}), Color::Clear());
+    t.wrapMode = engine::TextureWrapMode::Repeat;
+    EXPECT_GE(t.Sample({1e30f, -1e30f}).a, 0.0f);
 }
 
 TEST(Texture2D, DestroyedTextureReadsClearAndIgnoresWrites) {

@@ -93,6 +93,12 @@ TEST_F(TextLayoutTest, RunsWrapAtTheirOwnSize) {
     auto settings = Mono(2.5f);
     auto layout = generator.Populate("<size=10>aa</size>bb", settings);
     EXPECT_EQ(Lines(layout, "aabb"), (std::vector<std::string>{"aab", "b"}));
+    // Sizes past the largest draw at it rather than outgrowing the atlas.
+    auto huge = Mono(100);
+    huge.fontSize = 100000;
+    auto capped = Mono(100);
+    capped.fontSize = TextGenerator::kMaxFontSize;
+    EXPECT_EQ(generator.Populate("Mg", huge).characters[1].cursor, generator.Populate("Mg", capped).characters[1].cursor);
     // Without rich text the tags are characters like any other.
     settings.richText = false;
     EXPECT_EQ(generator.Populate("<b>", settings).characters.size(), 3u);
