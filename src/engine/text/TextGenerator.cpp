@@ -20,7 +20,41 @@ struct Styled {
     int size;
     Color color;
     float advance;
+    int image = -1;      // the first character of a placeholder: its index in `names`
+    bool inside = false; // the rest of a placeholder: no glyph, no advance, no break before it
+    bool imageEnd = false;
+    Vector2 imageSize{};
 };
+
+bool IsNameChar(char32_t cp) {
+    return (cp >= U'0' && cp <= U'9') || (cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || cp == U'-' ||
+           cp == U'_';
+}
+
+// Marks the placeholders "[#name]" the resolver answers; returns their names by image index.
+std::vector<std::string> MarkImages(std::vector<Styled>& chars, const TextSettings& settings) {
+    std::vector<std::string> names;
+    if (!settings.inlineImage) return names;
+    const std::size_t n = chars.size();
+    for (std::size_t s = 0; s + 3 < n; ++s) {  // "[#x]" at the shortest
+        if (chars[s].cp != U'[' || chars[s + 1].cp != U'#') continue;
+        std::size_t e = s + 2;
+        std::string name;
+        while (e < n && IsNameChar(chars[e].cp) && name.size() < 64) name += static_cast<char>(chars[e++].cp);
+        if (e >= n || chars[e].cp != U']' || name.empty()) continue;
+        const std::optional<Vector2> em = settings.inlineImage(name);
+        if (!em || !(em->x >= 0) || !(em->y >= 0)) continue;
+        Styled& first = chars[s];
+        first.imageSize = {em->x * static_cast<float>(first.size), em->y * static_cast<float>(first.size)};
+        first.advance = first.imageSize.x;
+        first.image = static_cast<int>(names.size());
+        for (std::size_t k = s + 1; k <= e; ++k) chars[k].inside = true, chars[k].advance = 0;
+        chars[e].imageEnd = true;
+        names.push_back(std::move(name));
+        s = e;
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -63,6 +97,10 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
         }
     }
     const int n = static_cast<int>(chars.size());
+    const std::vector<std::string> imageNames = MarkImages(chars, settings);
+    // An image breaks like a wide character: before it and after it.
+    auto wideStart = [](const Styled& c) { return c.image >= 0 || (!c.inside && Utf8::IsWide(c.cp)); };
+    auto wideEnd = [](const Styled& c) { return c.imageEnd || (!c.inside && Utf8::IsWide(c.cp)); };
 
     // 2. Lines: greedy, breaking at the last opportunity before the overflow,
     // or inside a word too long for a line of its own. Spaces hang past the edge.
@@ -83,10 +121,10 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
             x = 0;
             continue;
         }
-        const char32_t before = i > 0 ? chars[i - 1].cp : U'\n';
-        if (i > lineStart && !IsSpace(c.cp) && (Utf8::IsWide(c.cp) || IsSpace(before) || Utf8::IsWide(before)))
+        if (i > lineStart && !IsSpace(c.cp) && !c.inside &&
+            (wideStart(c) || IsSpace(chars[i - 1].cp) || wideEnd(chars[i - 1])))
             lastBreak = i;
-        if (wrap && !IsSpace(c.cp) && i > lineStart && x + c.advance > maxWidth) {
+        if (wrap && !IsSpace(c.cp) && !c.inside && i > lineStart && x + c.advance > maxWidth) {
             const int cut = lastBreak > lineStart ? lastBreak : i;
             endLine(cut);
             x = 0;
@@ -107,6 +145,10 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
             const Font::LineMetrics m = chars[i].font->Metrics(chars[i].size);
             height = std::max(height, m.lineHeight);
             up = std::max(up, m.ascender);
+            if (chars[i].image >= 0) {  // a tall image raises its line
+                up = std::max(up, chars[i].imageSize.y);
+                height = std::max(height, chars[i].imageSize.y + m.descender);
+            }
             run += chars[i].advance;
             if (!IsSpace(chars[i].cp) && chars[i].cp != U'\n') width = run;
         }
@@ -152,7 +194,10 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
                 const std::size_t v = out.vertices.size();
                 Vector2 tl{pen, baseline}, br{pen, baseline};
                 const GlyphAtlas::Glyph* g = nullptr;
-                if (c.cp != U'\n' && c.cp != U'\r' && c.cp != U'\t') {
+                if (c.image >= 0)
+                    out.images.push_back({i, imageNames[static_cast<std::size_t>(c.image)],
+                                          {pen, baseline, c.imageSize.x, c.imageSize.y}});
+                if (c.image < 0 && !c.inside && c.cp != U'\n' && c.cp != U'\r' && c.cp != U'\t') {
                     g = &family.Atlas().Get(*c.font, c.face, c.glyph, c.size);
                     if (g->width > 0) {
                         tl = {pen + static_cast<float>(g->left), baseline + static_cast<float>(g->top)};

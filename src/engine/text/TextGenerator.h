@@ -4,7 +4,10 @@
 // wrapped at spaces and between wide (CJK) characters, aligned by a
 // TextAnchor, with rich-text runs in their own face, colour and size.
 // Coordinates are the box's own, y up; the box's top edge is its YMax.
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +33,19 @@ struct TextSettings {
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
     Rect box;
+    // Inline images: a placeholder "[#name]" whose name this answers draws
+    // as an image of that size, in ems of its run's font size ({1, 1} is a
+    // square as high as the text), standing on the baseline. Unanswered
+    // placeholders stay text.
+    std::function<std::optional<Vector2>(std::string_view name)> inlineImage;
+};
+
+// Where an inline image goes: its placeholder's first character (the
+// others of the placeholder advance nothing) and its rectangle in the box.
+struct TextImage {
+    int character = 0;
+    std::string name;
+    Rect rect;
 };
 
 // Glyph quads draw like any other quads.
@@ -57,6 +73,7 @@ struct TextLayout {
     std::vector<GlyphVertex> vertices;
     std::vector<TextCharacter> characters;  // every character, visible or not
     std::vector<TextLine> lines;            // every line after wrapping
+    std::vector<TextImage> images;          // the inline images of the visible lines
     int visibleLines = 0;                   // the lines that fit the box (all of them when overflowing)
     std::shared_ptr<Texture2D> atlas;       // what the UVs point into, applied
     float preferredWidth = 0;               // the widest line

@@ -217,6 +217,41 @@ TEST_F(TextLayoutTest, GlyphsAddedBeforeTheAtlasGrewKeepPixelExactUvs) {
     EXPECT_LT(at(0.9f, 0.9f), 0.1f);
 }
 
+TEST_F(TextLayoutTest, InlineImagesTakeThePlaceOfTheirPlaceholders) {
+    auto settings = Mono(10, 1000);
+    settings.inlineImage = [](std::string_view name) -> std::optional<engine::Vector2> {
+        if (name == "1f600") return engine::Vector2{1, 1};
+        if (name == "banner") return engine::Vector2{2, 3};
+        return std::nullopt;
+    };
+    // "a", the 8 characters of the placeholder, "b": the image is 20 x 20 at 20 pixels.
+    auto one = generator.Populate("a[#1f600]b", settings);
+    ASSERT_EQ(one.characters.size(), 10u);
+    ASSERT_EQ(one.images.size(), 1u);
+    EXPECT_EQ(one.images[0].character, 1);
+    EXPECT_EQ(one.images[0].name, "1f600");
+    // On the baseline after "a"; 20 high, it tops the ascender (19), so the baseline sits 20 down.
+    EXPECT_EQ(one.images[0].rect, (engine::Rect{12, 1000 - 20, 20, 20}));
+    EXPECT_EQ(one.characters[9].cursor.x, 12 + 20);
+    EXPECT_EQ(one.vertices.size(), 10u * 4u);
+    EXPECT_EQ(one.vertices[4].position, one.vertices[6].position);  // no glyph under the image
+    // A name nobody answers, and a malformed one, stay text.
+    auto unknown = generator.Populate("[#zzz]b [#]c", settings);
+    EXPECT_TRUE(unknown.images.empty());
+    EXPECT_EQ(unknown.characters[6].cursor.x, 6 * 12);
+
+    // A 40-wide image that does not fit after "aaaa" moves to the next line whole; a tall one raises its line.
+    auto narrow = Mono(5, 1000);
+    narrow.inlineImage = settings.inlineImage;
+    auto wrapped = generator.Populate("aaaa[#banner]b", narrow);
+    ASSERT_EQ(wrapped.LineCount(), 2);
+    EXPECT_EQ(wrapped.lines[1].start, 4);
+    ASSERT_EQ(wrapped.images.size(), 1u);
+    EXPECT_EQ(wrapped.images[0].rect.x, 0);
+    EXPECT_EQ(wrapped.lines[1].height, 60 + 5);  // the image's 60 over the baseline, the font's 5 below
+    EXPECT_EQ(wrapped.images[0].rect.y, wrapped.lines[1].top - 60);
+}
+
 TEST_F(TextLayoutTest, CharacterIndexAtAPointIsTheNearestCaret) {
     // "abcd" on the line whose top is 100 (down to 77), "ef" below it.
     auto layout = generator.Populate("abcd\nef", Mono(20, 100));
