@@ -64,6 +64,32 @@ const std::shared_ptr<FontFamily>& TextGenerator::DefaultFont() {
 }
 
 TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& settings) {
+    if (!settings.bestFit) return Lay(text, settings, true);
+    // The largest size whose lines all fit the box, by halving the range;
+    // the probes measure only (nothing is rasterised).
+    int lo = std::clamp(settings.bestFitMinSize, 1, kMaxFontSize);
+    int hi = std::clamp(settings.bestFitMaxSize, lo, kMaxFontSize);
+    int best = lo;
+    TextSettings probe = settings;
+    while (lo <= hi) {
+        probe.fontSize = lo + (hi - lo) / 2;
+        const TextLayout m = Lay(text, probe, false);
+        const bool fits = m.preferredHeight <= settings.box.height + 1e-3f &&
+                          (settings.horizontalOverflow == HorizontalWrapMode::Wrap ||
+                           m.preferredWidth <= settings.box.width + 1e-3f);
+        if (fits) {
+            best = probe.fontSize;
+            lo = probe.fontSize + 1;
+        } else {
+            hi = probe.fontSize - 1;
+        }
+    }
+    probe.fontSize = best;
+    TextLayout out = Lay(text, probe, true);
+    return out;
+}
+
+TextLayout TextGenerator::Lay(std::string_view text, const TextSettings& settings, bool place) {
     FontFamily& family = settings.font ? *settings.font : *DefaultFont();
     const int baseSize = std::clamp(settings.fontSize, 1, kMaxFontSize);
 
@@ -172,6 +198,9 @@ TextLayout TextGenerator::Populate(std::string_view text, const TextSettings& se
     }
     const int column = static_cast<int>(settings.alignment) % 3, row = static_cast<int>(settings.alignment) / 3;
     float top = box.YMax() - (row == 0 ? 0 : row == 1 ? (box.height - shown) * 0.5f : box.height - shown);
+
+    out.fontSize = baseSize;
+    if (!place) return out;
 
     // 5. Pen positions for every character; quads for the visible lines.
     out.characters.resize(static_cast<std::size_t>(n));

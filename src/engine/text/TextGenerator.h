@@ -38,6 +38,12 @@ struct TextSettings {
     // square as high as the text), standing on the baseline. Unanswered
     // placeholders stay text.
     std::function<std::optional<Vector2>(std::string_view name)> inlineImage;
+    // Best fit: fontSize is ignored and the largest size in min..max whose
+    // lines all fit the box (and, without wrapping, its width) is taken; the
+    // smallest when none fits. Runs with their own <size> keep it.
+    bool bestFit = false;
+    int bestFitMinSize = 10;
+    int bestFitMaxSize = 40;
 };
 
 // Where an inline image goes: its placeholder's first character (the
@@ -78,6 +84,7 @@ struct TextLayout {
     std::shared_ptr<Texture2D> atlas;       // what the UVs point into, applied
     float preferredWidth = 0;               // the widest line
     float preferredHeight = 0;              // all the lines
+    int fontSize = 0;                       // the size laid out at (the best fit's choice)
 
     int LineCount() const { return static_cast<int>(lines.size()); }
     // The caret index nearest to `point`: the character whose left half
@@ -101,6 +108,9 @@ public:
     const std::shared_ptr<FontFamily>& DefaultFont();
 
 private:
+    // `place` false stops after the lines are measured: no pen positions, no quads, no atlas.
+    TextLayout Lay(std::string_view text, const TextSettings& settings, bool place);
+
     std::shared_ptr<FontFamily> default_;
 };
 

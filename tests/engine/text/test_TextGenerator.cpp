@@ -252,6 +252,30 @@ TEST_F(TextLayoutTest, InlineImagesTakeThePlaceOfTheirPlaceholders) {
     EXPECT_EQ(wrapped.images[0].rect.y, wrapped.lines[1].top - 60);
 }
 
+TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeThatFits) {
+    // Two lines of 23 fill 48 x 46 at 20 pixels ("abcd " / "efgh"); at 21 the 13-pixel
+    // advance cuts "abcd" and four lines do not fit.
+    auto settings = Mono(4, 46);
+    settings.bestFit = true;
+    settings.bestFitMinSize = 10;
+    settings.bestFitMaxSize = 40;
+    auto fitted = generator.Populate("abcd efgh", settings);
+    EXPECT_EQ(fitted.fontSize, 20);
+    EXPECT_EQ(fitted.LineCount(), 2);
+    EXPECT_EQ(fitted.visibleLines, 2);
+    auto larger = Mono(4, 46);
+    larger.fontSize = 21;
+    EXPECT_GT(generator.Populate("abcd efgh", larger).preferredHeight, 46);
+
+    // Without wrapping the width bounds it too: eight characters in 48 need a 6-pixel advance.
+    settings.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    settings.bestFitMinSize = 5;
+    EXPECT_EQ(generator.Populate("abcdefgh", settings).fontSize, 10);
+    // Nothing fits: the smallest size.
+    settings.box = {0, 0, 1, 1};
+    EXPECT_EQ(generator.Populate("abcdefgh", settings).fontSize, 5);
+}
+
 TEST_F(TextLayoutTest, CharacterIndexAtAPointIsTheNearestCaret) {
     // "abcd" on the line whose top is 100 (down to 77), "ef" below it.
     auto layout = generator.Populate("abcd\nef", Mono(20, 100));
