@@ -96,4 +96,108 @@ std::vector<SpriteQuad> SpriteGeometry::Tiled(const Sprite& sprite, Rect target,
                      (rect.height - b.bottom - b.top) * unitsPerPixel);
 }
 
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+Vector2 Direction(float degrees) { return {std::cos(degrees * kPi / 180), std::sin(degrees * kPi / 180)}; }
+
+// Keeps the part of a convex polygon on the left of the line through `at` along `dir`.
+std::vector<Vector2> ClipLeft(const std::vector<Vector2>& poly, Vector2 at, Vector2 dir) {
+    auto side = [&](Vector2 p) { return dir.x * (p.y - at.y) - dir.y * (p.x - at.x); };
+    std::vector<Vector2> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Vector2 a = poly[i], b = poly[(i + 1) % poly.size()];
+        const float sa = side(a), sb = side(b);
+        if (sa >= 0) out.push_back(a);
+        if ((sa >= 0) != (sb >= 0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
+    }
+    return out;
+}
+
+// The rectangle's part inside the counter-clockwise wedge from `start` over
+// `sweep` degrees (0..180) about `centre`: two half-planes.
+std::vector<Vector2> Wedge(Rect r, Vector2 centre, float start, float sweep) {
+    std::vector<Vector2> poly{{r.x, r.y}, {r.XMax(), r.y}, {r.XMax(), r.YMax()}, {r.x, r.YMax()}};
+    poly = ClipLeft(poly, centre, Direction(start));
+    const Vector2 end = Direction(start + sweep);
+    return ClipLeft(poly, centre, {-end.x, -end.y});
+}
+
+}  // namespace
+
+std::vector<QuadVertex> SpriteGeometry::Filled(const Sprite& sprite, Rect target, const FillSettings& fill) {
+    const float amount = std::clamp(std::isfinite(fill.amount) ? fill.amount : 0.0f, 0.0f, 1.0f);
+    const int origin = ((fill.origin % 4) + 4) % 4;
+    const Rect uv = sprite.UvRect();
+    std::vector<std::vector<Vector2>> parts;
+    const Vector2 centre = target.Center();
+    switch (fill.method) {
+        case FillMethod::Horizontal: {
+            const float w = target.width * amount;
+            Rect r = (origin % 2 == 0) ? Rect{target.x, target.y, w, target.height}
+                                       : Rect{target.XMax() - w, target.y, w, target.height};
+            parts.push_back({{r.x, r.y}, {r.XMax(), r.y}, {r.XMax(), r.YMax()}, {r.x, r.YMax()}});
+            break;
+        }
+        case FillMethod::Vertical: {
+            const float h = target.height * amount;
+            Rect r = (origin % 2 == 0) ? Rect{target.x, target.y, target.width, h}
+                                       : Rect{target.x, target.YMax() - h, target.width, h};
+            parts.push_back({{r.x, r.y}, {r.XMax(), r.y}, {r.XMax(), r.YMax()}, {r.x, r.YMax()}});
+            break;
+        }
+        case FillMethod::Radial90:
+        case FillMethod::Radial180:
+        case FillMethod::Radial360: {
+            Vector2 pivot;
+            float low;  // the counter-clockwise-most start of the full sweep
+            float full;
+            if (fill.method == FillMethod::Radial90) {
+                const Vector2 corners[4] = {{target.x, target.y}, {target.x, target.YMax()},
+                                            {target.XMax(), target.YMax()}, {target.XMax(), target.y}};
+                pivot = corners[origin];
+                low = std::array<float, 4>{0, -90, 180, 90}[static_cast<std::size_t>(origin)];
+                full = 90;
+            } else if (fill.method == FillMethod::Radial180) {
+                const Vector2 edges[4] = {{centre.x, target.y}, {target.x, centre.y}, {centre.x, target.YMax()},
+                                          {target.XMax(), centre.y}};
+                pivot = edges[origin];
+                low = std::array<float, 4>{0, -90, 180, 90}[static_cast<std::size_t>(origin)];
+                full = 180;
+            } else {
+                pivot = centre;
+                low = std::array<float, 4>{-90, 0, 90, 180}[static_cast<std::size_t>(origin)];
+                full = 360;
+            }
+            // Radial360 starts at its origin side either way; the others start
+            // at the far end of their range when turning clockwise.
+            const float sweep = full * amount;
+            float start;
+            if (fill.method == FillMethod::Radial360) start = fill.clockwise ? low - sweep : low;
+            else start = fill.clockwise ? low + full - sweep : low;
+            for (float done = 0; done < sweep; done += 180) {
+                const float part = std::min(180.0f, sweep - done);
+                parts.push_back(Wedge(target, pivot, start + done, part));
+            }
+            break;
+        }
+    }
+    std::vector<QuadVertex> out;
+    auto vertex = [&](Vector2 p) {
+        const float u = target.width > 0 ? (p.x - target.x) / target.width : 0;
+        const float v = target.height > 0 ? (p.y - target.y) / target.height : 0;
+        return QuadVertex{p, {uv.x + u * uv.width, uv.y + v * uv.height}, Color::White()};
+    };
+    for (const auto& poly : parts) {
+        // A fan of the convex polygon, two triangles a quad.
+        for (std::size_t i = 1; i + 1 < poly.size(); i += 2) {
+            const Vector2 last = i + 2 < poly.size() ? poly[i + 2] : poly[i + 1];
+            for (Vector2 p : {poly[0], poly[i], poly[i + 1], last}) out.push_back(vertex(p));
+        }
+    }
+    if (amount <= 0 || target.width <= 0 || target.height <= 0) out.clear();
+    return out;
+}
+
 }  // namespace engine

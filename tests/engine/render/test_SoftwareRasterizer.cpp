@@ -176,6 +176,91 @@ TEST(SoftwareRasterizer, ClipRectAndSlicedSpritesDrawWhereTheyShould) {
     ExpectImage(frame, {"BWWW", "BWWW", "RGGG"});
 }
 
+// Filled images drawn into an 8 x 8 (or 8 x 4) frame: which pixels they cover.
+std::vector<std::string> DrawFill(engine::FillSettings fill, int w, int h, Color tint = Color::White()) {
+    Texture2D frame(w, h, TextureFormat::RGBA32);
+    SoftwareRasterizer r(frame);
+    r.Clear(Color::Black());
+    auto white = std::make_shared<Texture2D>(1, 1, TextureFormat::RGB24);
+    white->SetPixel(0, 0, Color::White());
+    white->Apply();
+    auto sprite = engine::Sprite::Create(white, {0, 0, 1, 1});
+    auto quads = engine::SpriteGeometry::Filled(*sprite, {0, 0, static_cast<float>(w), static_cast<float>(h)}, fill);
+    for (auto& v : quads) v.color = tint;
+    r.DrawQuads(quads, white.get());
+    std::vector<std::string> rows;
+    for (int y = h - 1; y >= 0; --y) {
+        rows.emplace_back();
+        for (int x = 0; x < w; ++x) {
+            const float g = frame.GetPixel(x, y).r;
+            // 'd': a half-white drawn twice (0.75).
+            rows.back() += g > 0.9f ? 'W' : g > 0.65f ? 'd' : g > 0.4f ? 'h' : 'k';
+        }
+    }
+    return rows;
+}
+
+TEST(SpriteFill, LinearAndRadialFillsCoverTheirShare) {
+    using M = engine::FillMethod;
+    const std::vector<std::string> none(8, "kkkkkkkk"), all(8, "WWWWWWWW");
+    const std::vector<std::string> rightHalf(8, "kkkkWWWW"), leftHalf(8, "WWWWkkkk");
+    auto quadrant = [](bool top, bool right) {
+        std::vector<std::string> rows;
+        for (int row = 0; row < 8; ++row) {
+            const bool inRow = (row < 4) == top;
+            rows.push_back(inRow ? (right ? "kkkkWWWW" : "WWWWkkkk") : "kkkkkkkk");
+        }
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        engine::FillSettings fill;
+        std::vector<std::string> expected;
+    };
+    for (auto& c : std::vector<Case>{
+             {"horizontal from the right, half", {M::Horizontal, 1, 0.5f, true}, rightHalf},
+             {"vertical from the top, a quarter", {M::Vertical, 1, 0.25f, true},
+              {"WWWWWWWW", "WWWWWWWW", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk"}},
+             {"radial 360 from the top, clockwise, a quarter", {M::Radial360, 2, 0.25f, true}, quadrant(true, true)},
+             {"radial 360 from the top, anticlockwise, a quarter", {M::Radial360, 2, 0.25f, false},
+              quadrant(true, false)},
+             {"radial 360 from the bottom, clockwise, half", {M::Radial360, 0, 0.5f, true}, leftHalf},
+             {"radial 360 from the right, anticlockwise, three quarters", {M::Radial360, 1, 0.75f, false}, [&] {
+                  auto rows = all;
+                  for (int row = 4; row < 8; ++row) rows[static_cast<std::size_t>(row)] = "WWWWkkkk";  // all but bottom right
+                  return rows;
+              }()},
+             {"radial 180 about the bottom edge, clockwise, half", {M::Radial180, 0, 0.5f, true}, leftHalf},
+             // From straight down to straight right about (0, 4): everything below the middle.
+             {"radial 180 about the left edge, anticlockwise, half", {M::Radial180, 1, 0.5f, false},
+              {"kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "WWWWWWWW", "WWWWWWWW", "WWWWWWWW", "WWWWWWWW"}},
+             {"radial 90 about the top-right corner, whole", {M::Radial90, 2, 1, true}, all},
+             {"nothing", {M::Radial360, 0, 0, true}, none},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DrawFill(c.fill, 8, 8), c.expected);
+    }
+}
+
+TEST(SpriteFill, RadialCutsFollowTheAngleAndNeverOverlap) {
+    using M = engine::FillSettings;
+    // About the bottom-left corner, anticlockwise from the right edge: 30 degrees of 90.
+    auto rows = DrawFill({engine::FillMethod::Radial90, 0, 1.0f / 3, false}, 8, 8);
+    EXPECT_EQ(rows[7], "kWWWWWWW");  // the bottom row: (0, 0) is at 45 degrees, (1, 0) at 18
+    EXPECT_EQ(rows[0], "kkkkkkkk");  // the top row lies above 30 degrees everywhere
+    EXPECT_EQ(rows[4].substr(7), "W");  // (7, 3): atan(3.5 / 7.5) = 25 degrees
+    EXPECT_EQ(rows[3].substr(7), "k");  // (7, 4): atan(4.5 / 7.5) = 31 degrees
+    // Half-transparent whole fills: a pixel drawn twice would not be mid grey.
+    const Color half{1, 1, 1, 0.5f};
+    for (auto method : {engine::FillMethod::Radial360, engine::FillMethod::Radial180, engine::FillMethod::Radial90}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        EXPECT_EQ(DrawFill(M{method, 3, 1, true}, 8, 8, half), std::vector<std::string>(8, "hhhhhhhh"));
+        for (bool clockwise : {true, false})
+            for (auto& row : DrawFill(M{method, 1, 0.7f, clockwise}, 8, 8, half))
+                EXPECT_EQ(row.find('d'), std::string::npos) << row;
+    }
+}
+
 TEST(SoftwareRasterizer, GlyphQuadsDrawTheirGlyphUpright) {
     auto mono = engine::FontFamily::LoadDejaVu(engine::FontFamily::kDefaultFolder, "DejaVuSansMono");
     engine::TextSettings s;
