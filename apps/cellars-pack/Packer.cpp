@@ -16,7 +16,7 @@
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/SceneObjectBuilder.h"
 #include "engine/assets/TypedAsset.h"
-#include "engine/render/PngCodec.h"
+#include "engine/assets/Texture.h"
 #include "engine/render/SpriteSheet.h"
 #include "shell/map/MapTypes.h"
 #include "shell/update/MD5Helper.h"
@@ -272,7 +272,8 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
 }
 
 // A sheet names sprites inside the image beside it; each must lie inside it.
-void Packer::CheckSpriteSheet(const SourceFile& sheet, Result& r) {
+// The image's bundle becomes a dependency, so the player finds it.
+void Packer::CheckSpriteSheet(const SourceFile& sheet, BundlePlan& owner, Result& r) {
     const std::string where = sheet.file.string();
     const auto bytes = ReadBytes(sheet.file);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -280,15 +281,13 @@ void Packer::CheckSpriteSheet(const SourceFile& sheet, Result& r) {
         const std::string image = engine::SpriteSheet::TextureFileOf(text);
         const auto slash = sheet.relative.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : sheet.relative.substr(0, slash + 1);
-        auto file = assets_.find(AssetNames::ToLower(folder + image));
-        if (file == assets_.end()) throw std::invalid_argument("$.texture: no file assets/" + folder + image);
-        std::shared_ptr<engine::Texture2D> texture;
+        std::shared_ptr<engine::Texture> texture;
         try {
-            texture = engine::PngCodec::Decode(ReadBytes(file->second.file));
-        } catch (const std::invalid_argument&) {
-            return;  // the image's own check reports it
+            texture = std::dynamic_pointer_cast<engine::Texture>(ReferencedAsset(folder + image, AssetType::Texture, owner));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string("$.texture: ") + e.what());
         }
-        engine::SpriteSheet::Parse(text, texture);
+        if (texture && texture->Pixels()) engine::SpriteSheet::Parse(text, texture->Pixels());
     } catch (const std::invalid_argument& e) {
         r.errors.push_back(where + ": " + e.what());
     }
@@ -297,7 +296,7 @@ void Packer::CheckSpriteSheet(const SourceFile& sheet, Result& r) {
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
-    if (AssetNames::ToLower(asset.relative).ends_with(".sheet.json")) return CheckSpriteSheet(asset, r);
+    if (AssetNames::ToLower(asset.relative).ends_with(".sheet.json")) return CheckSpriteSheet(asset, owner, r);
     if (type == AssetType::Texture || type == AssetType::Font) {
         // Every row and checksum, so a truncated upload is caught here rather than on a device.
         try {
