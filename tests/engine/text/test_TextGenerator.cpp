@@ -276,6 +276,23 @@ TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeThatFits) {
     EXPECT_EQ(generator.Populate("abcdefgh", settings).fontSize, 5);
 }
 
+TEST_F(TextLayoutTest, DamagedUtf8LaysOutAByteAtATime) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t characters;
+    };
+    for (auto& c : std::vector<Case>{{"a stray byte", "a\xff" "b", 3},
+                                     {"a sequence cut at the end", "a\xe4\xbd", 3},
+                                     {"a lead byte before a plain one", "\xe4" "a", 2},
+                                     {"two bytes then three", "\xc3\xa9\xe4\xbd\xa0", 2}}) {
+        SCOPED_TRACE(c.what);
+        auto layout = generator.Populate(c.text, Mono(10));
+        EXPECT_EQ(layout.characters.size(), c.characters);
+        EXPECT_EQ(layout.vertices.size(), c.characters * 4);
+    }
+}
+
 TEST_F(TextLayoutTest, CharacterIndexAtAPointIsTheNearestCaret) {
     // "abcd" on the line whose top is 100 (down to 77), "ef" below it.
     auto layout = generator.Populate("abcd\nef", Mono(20, 100));
