@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <stdexcept>
@@ -75,21 +76,28 @@ unsigned Font::GlyphIndex(char32_t cp) {
     return index;
 }
 
-float Font::Advance(unsigned glyph, int pixelSize) {
-    const std::uint64_t key = (std::uint64_t{glyph} << 16) | static_cast<std::uint16_t>(pixelSize);
+float Font::Advance(unsigned glyph, int pixelSize, Synthetic synthetic) {
+    const std::uint64_t key = (std::uint64_t{glyph} << 17) | (std::uint64_t{synthetic.bold} << 16) |
+                              static_cast<std::uint16_t>(pixelSize);
     if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     SetSize(pixelSize);
     float advance = 0;
-    if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_DEFAULT) == 0) advance = FromFixed(handles_->face->glyph->advance.x);
+    if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+        if (synthetic.bold) FT_GlyphSlot_Embolden(handles_->face->glyph);
+        advance = FromFixed(handles_->face->glyph->advance.x);
+    }
     advances_.emplace(key, advance);
     return advance;
 }
 
-Font::Bitmap Font::Render(unsigned glyph, int pixelSize) {
+Font::Bitmap Font::Render(unsigned glyph, int pixelSize, Synthetic synthetic) {
     SetSize(pixelSize);
     Bitmap out;
-    if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_RENDER) != 0) return out;
+    if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return out;
     const FT_GlyphSlot slot = handles_->face->glyph;
+    if (synthetic.italic) FT_GlyphSlot_Oblique(slot);
+    if (synthetic.bold) FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return out;
     const FT_Bitmap& b = slot->bitmap;
     out.width = static_cast<int>(b.width);
     out.height = static_cast<int>(b.rows);

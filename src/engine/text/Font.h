@@ -13,6 +13,13 @@
 
 namespace engine {
 
+// Styles a face lacks, made from its outlines: bold thickens the strokes (and
+// widens the advance), italic slants them.
+struct FontSynthetic {
+    bool bold = false;
+    bool italic = false;
+};
+
 class Font {
 public:
     // Throws std::runtime_error naming the file and FreeType's reason.
@@ -33,14 +40,15 @@ public:
     LineMetrics Metrics(int pixelSize);
     // 0 when the face has no glyph for `cp` (it draws as the face's missing-glyph box).
     unsigned GlyphIndex(char32_t cp);
-    float Advance(unsigned glyph, int pixelSize);
+    using Synthetic = FontSynthetic;
+    float Advance(unsigned glyph, int pixelSize, Synthetic synthetic = {});
 
     struct Bitmap {
         int width = 0, height = 0;
         int left = 0, top = 0;  // from the pen position on the baseline to the bitmap's top-left
         std::vector<std::uint8_t> coverage;  // rows top first, width bytes each
     };
-    Bitmap Render(unsigned glyph, int pixelSize);
+    Bitmap Render(unsigned glyph, int pixelSize, Synthetic synthetic = {});
 
 private:
     struct Handles;
@@ -51,7 +59,7 @@ private:
     std::string name_;
     int size_ = 0;
     std::unordered_map<char32_t, unsigned> glyphs_;
-    std::unordered_map<std::uint64_t, float> advances_;  // key: glyph << 16 | size
+    std::unordered_map<std::uint64_t, float> advances_;  // key: glyph << 17 | bold << 16 | size
     std::unordered_map<int, LineMetrics> metrics_;
 };
 

@@ -27,6 +27,13 @@ std::shared_ptr<FontFamily> FontFamily::LoadDejaVu(const std::filesystem::path& 
 
 std::shared_ptr<FontFamily> FontFamily::Default() { return LoadDejaVu(kDefaultFolder, "DejaVuSans"); }
 
+FontFamily::Choice FontFamily::Choose(bool bold, bool italic) const {
+    int face = 0;
+    Font& font = Face(bold, italic, &face);
+    const Font::Synthetic synthetic{bold && !(face & Bold), italic && !(face & Italic)};
+    return {&font, face | (synthetic.bold ? 4 : 0) | (synthetic.italic ? 8 : 0), synthetic};
+}
+
 Font& FontFamily::Face(bool bold, bool italic, int* faceIndex) const {
     int want = (bold ? Bold : 0) | (italic ? Italic : 0);
     // Bold italic without its own face keeps the bold one before the italic.

@@ -1,6 +1,8 @@
 #pragma once
 // The faces text draws with: regular, bold, italic and bold italic, sharing
-// one glyph atlas. A missing style falls back to the regular face.
+// one glyph atlas. A style without its own face is made from the nearest
+// one: bold italic from bold (slanted) or italic (thickened), either from
+// the regular face.
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -28,6 +30,13 @@ public:
 
     // The face for a style and the index the atlas knows it by.
     Font& Face(bool bold, bool italic, int* faceIndex = nullptr) const;
+    // The same with what must be synthesised because the family has no face for it.
+    struct Choice {
+        Font* font;
+        int atlasFace;  // tells faces and synthetic styles apart in the atlas
+        Font::Synthetic synthetic;
+    };
+    Choice Choose(bool bold, bool italic) const;
     GlyphAtlas& Atlas() { return atlas_; }
 
 private:

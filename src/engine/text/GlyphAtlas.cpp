@@ -10,11 +10,12 @@ GlyphAtlas::GlyphAtlas(int initialSize)
     texture_->SetName("glyph atlas");
 }
 
-const GlyphAtlas::Glyph& GlyphAtlas::Get(Font& font, int face, unsigned glyph, int pixelSize) {
+const GlyphAtlas::Glyph& GlyphAtlas::Get(Font& font, int face, unsigned glyph, int pixelSize,
+                                         Font::Synthetic synthetic) {
     const std::uint64_t key = (std::uint64_t(face & 0xff) << 56) | (std::uint64_t{glyph} << 16) |
                               static_cast<std::uint16_t>(pixelSize);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
-    Font::Bitmap bitmap = font.Render(glyph, pixelSize);
+    Font::Bitmap bitmap = font.Render(glyph, pixelSize, synthetic);
     Glyph g{0, 0, bitmap.width, bitmap.height, bitmap.left, bitmap.top};
     if (g.width > 0 && g.height > 0) {
         if (g.width + 2 > kMaxSize || g.height + 2 > kMaxSize)

@@ -23,7 +23,7 @@ public:
     };
     // `face` tells the faces of a family apart. Throws std::runtime_error
     // when the glyph no longer fits a kMaxSize atlas.
-    const Glyph& Get(Font& font, int face, unsigned glyph, int pixelSize);
+    const Glyph& Get(Font& font, int face, unsigned glyph, int pixelSize, Font::Synthetic synthetic = {});
 
     // The current texture; replaced when the atlas grows. Apply() it (or let
     // the generator do so) after adding glyphs.

@@ -16,6 +16,7 @@ struct Styled {
     char32_t cp;
     Font* font;
     int face;
+    Font::Synthetic synthetic;
     unsigned glyph;
     int size;
     Color color;
@@ -106,18 +107,18 @@ TextLayout TextGenerator::Lay(std::string_view text, const TextSettings& setting
     std::vector<Styled> chars;
     chars.reserve(markup.visible.size());
     for (const RichRun& run : markup.runs) {
-        int face = 0;
-        Font& font = family.Face(run.bold, run.italic, &face);
+        const FontFamily::Choice choice = family.Choose(run.bold, run.italic);
+        Font& font = *choice.font;
         const int size = run.size ? std::clamp(run.size, 1, kMaxFontSize) : baseSize;
         const Color color = run.color.value_or(settings.color);
         for (std::size_t i = 0; i < run.text.size();) {
             const char32_t cp = Utf8::Next(run.text, i);
-            Styled c{cp, &font, face, 0, size, color, 0};
+            Styled c{cp, &font, choice.atlasFace, choice.synthetic, 0, size, color, 0};
             if (cp == U'\t') {
                 c.advance = 4 * font.Advance(font.GlyphIndex(U' '), size);
             } else if (cp != U'\n' && cp != U'\r') {
                 c.glyph = font.GlyphIndex(cp);
-                c.advance = font.Advance(c.glyph, size);
+                c.advance = font.Advance(c.glyph, size, c.synthetic);
             }
             chars.push_back(c);
         }
@@ -227,7 +228,7 @@ TextLayout TextGenerator::Lay(std::string_view text, const TextSettings& setting
                     out.images.push_back({i, imageNames[static_cast<std::size_t>(c.image)],
                                           {pen, baseline, c.imageSize.x, c.imageSize.y}});
                 if (c.image < 0 && !c.inside && c.cp != U'\n' && c.cp != U'\r' && c.cp != U'\t') {
-                    g = &family.Atlas().Get(*c.font, c.face, c.glyph, c.size);
+                    g = &family.Atlas().Get(*c.font, c.face, c.glyph, c.size, c.synthetic);
                     if (g->width > 0) {
                         tl = {pen + static_cast<float>(g->left), baseline + static_cast<float>(g->top)};
                         br = {tl.x + static_cast<float>(g->width), tl.y - static_cast<float>(g->height)};

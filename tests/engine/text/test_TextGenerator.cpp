@@ -293,6 +293,51 @@ TEST_F(TextLayoutTest, DamagedUtf8LaysOutAByteAtATime) {
     }
 }
 
+TEST_F(TextLayoutTest, AFamilyOfOneFaceMakesItsOwnBoldAndItalic) {
+    // A bundle font usually comes as one file: bold thickens it, italic slants it.
+    auto single = std::make_shared<engine::FontFamily>(
+        engine::Font::Load(std::filesystem::path(engine::FontFamily::kDefaultFolder) / "DejaVuSansMono.ttf"));
+    auto settings = Mono(10);
+    settings.font = single;
+    auto layout = generator.Populate("<b>M</b>M<i>|</i>|", settings);
+    ASSERT_EQ(layout.vertices.size(), 4u * 4u);
+    // Character c's bitmap in the atlas, rows top first.
+    auto bitmap = [&](int c) {
+        const auto* v = &layout.vertices[static_cast<std::size_t>(c) * 4];
+        const float size = static_cast<float>(layout.atlas->Width());
+        const int x0 = static_cast<int>(v[0].uv.x * size + 0.5f), x1 = static_cast<int>(v[1].uv.x * size + 0.5f);
+        const int y0 = static_cast<int>(v[3].uv.y * size + 0.5f), y1 = static_cast<int>(v[0].uv.y * size + 0.5f);
+        std::vector<std::vector<float>> rows;
+        for (int y = y1 - 1; y >= y0; --y) {
+            rows.emplace_back();
+            for (int x = x0; x < x1; ++x) rows.back().push_back(layout.atlas->GetAppliedPixel(x, y).a);
+        }
+        return rows;
+    };
+    auto ink = [&](int c) {
+        float sum = 0;
+        for (auto& row : bitmap(c))
+            for (float a : row) sum += a;
+        return sum;
+    };
+    // How far right the top row's ink sits of the bottom row's.
+    auto lean = [&](int c) {
+        auto rows = bitmap(c);
+        auto centre = [](const std::vector<float>& row) {
+            float sum = 0, at = 0;
+            for (std::size_t x = 0; x < row.size(); ++x) sum += row[x], at += row[x] * static_cast<float>(x);
+            return sum > 0 ? at / sum : 0;
+        };
+        return centre(rows.front()) - centre(rows.back());
+    };
+    EXPECT_GT(ink(0), ink(1) * 1.1f);  // bold M carries more ink
+    EXPECT_GE(layout.characters[0].advance, layout.characters[1].advance);
+    EXPECT_GT(lean(2), 1.5f);           // the slanted bar's top sits right of its foot
+    EXPECT_NEAR(lean(3), 0, 0.5f);      // the upright one's does not
+    EXPECT_EQ(single->Choose(true, true).atlasFace, 0 | 4 | 8);
+    EXPECT_EQ(mono->Choose(true, true).atlasFace, engine::FontFamily::BoldItalic);  // its own face, nothing made
+}
+
 TEST_F(TextLayoutTest, CharacterIndexAtAPointIsTheNearestCaret) {
     // "abcd" on the line whose top is 100 (down to 77), "ef" below it.
     auto layout = generator.Populate("abcd\nef", Mono(20, 100));
