@@ -16,6 +16,8 @@
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/SceneObjectBuilder.h"
 #include "engine/assets/TypedAsset.h"
+#include "engine/assets/Texture.h"
+#include "engine/render/SpriteSheet.h"
 #include "shell/map/MapTypes.h"
 #include "shell/update/MD5Helper.h"
 
@@ -41,6 +43,7 @@ AssetType TypeOf(std::string_view path) {
     if (ends(".wav")) return AssetType::AudioClip;
     if (ends(".asset")) return AssetType::Data;
     if (ends(".tasset")) return AssetType::Typed;
+    if (ends(".ttf") || ends(".otf")) return AssetType::Font;
     return AssetType::Text;
 }
 
@@ -268,9 +271,41 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
     for (auto& f : faults) r.errors.push_back(where + ": " + f);
 }
 
+// A sheet names sprites inside the image beside it; each must lie inside it.
+// The image's bundle becomes a dependency, so the player finds it.
+void Packer::CheckSpriteSheet(const SourceFile& sheet, BundlePlan& owner, Result& r) {
+    const std::string where = sheet.file.string();
+    const auto bytes = ReadBytes(sheet.file);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        const std::string image = engine::SpriteSheet::TextureFileOf(text);
+        const auto slash = sheet.relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : sheet.relative.substr(0, slash + 1);
+        std::shared_ptr<engine::Texture> texture;
+        try {
+            texture = std::dynamic_pointer_cast<engine::Texture>(ReferencedAsset(folder + image, AssetType::Texture, owner));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string("$.texture: ") + e.what());
+        }
+        if (texture && texture->Pixels()) engine::SpriteSheet::Parse(text, texture->Pixels());
+    } catch (const std::invalid_argument& e) {
+        r.errors.push_back(where + ": " + e.what());
+    }
+}
+
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
+    if (AssetNames::ToLower(asset.relative).ends_with(".sheet.json")) return CheckSpriteSheet(asset, owner, r);
+    if (type == AssetType::Texture || type == AssetType::Font) {
+        // Every row and checksum, so a truncated upload is caught here rather than on a device.
+        try {
+            engine::AssetDecoder::Decode(type, AssetNames::ToLower(asset.relative), ReadBytes(asset.file));
+        } catch (const std::exception& e) {
+            r.errors.push_back(asset.file.string() + ": " + e.what());
+        }
+        return;
+    }
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
     const std::string where = asset.file.string();
     const auto bytes = ReadBytes(asset.file);

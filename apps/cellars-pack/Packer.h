@@ -64,6 +64,7 @@ private:
     // A typed asset: its type and fields are checked, and every asset it
     // refers to by id must be a packed typed asset of the wanted type.
     void CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result& r);
+    void CheckSpriteSheet(const SourceFile& sheet, BundlePlan& owner, Result& r);
     std::shared_ptr<engine::Asset> ReferencedAsset(std::string_view path, engine::AssetType type, BundlePlan& owner);
     void Write(Result& r);
 

@@ -252,6 +252,48 @@ TEST_F(PackTextures, ATextureThatCannotBeHadIsAFaultOfTheTemplate) {
     }
 }
 
+TEST_F(PackTextures, AnImageNoTemplateNamesIsDecodedWholeToo) {
+    auto png = assettest::Png(64, 64);
+    png.resize(png.size() - 20);  // cut inside the image data: the header alone still reads
+    src.Write("assets/Icons/Cut.png", std::string(png.begin(), png.end()));
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    const std::string named = (src / "assets/Icons/Cut.png").string() + ": damaged PNG data";
+    EXPECT_NE(Errors(r).find(named), std::string::npos) << Errors(r);
+    EXPECT_EQ(Errors(r).find("Star.png"), std::string::npos) << Errors(r);
+}
+
+TEST_F(PackTextures, FontsArePackedAsFontsAndADamagedOneIsAnError) {
+    src.Write("assets/Icons/Title.ttf", "not a font");
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    const std::string named = (src / "assets/Icons/Title.ttf").string() + ": font icons/title.ttf not loaded";
+    EXPECT_NE(Errors(r).find(named), std::string::npos) << Errors(r);
+}
+
+TEST_F(PackTextures, SpriteSheetsAreCheckedAgainstTheImageBesideThem) {
+    src.Write("assets/Icons/Star.sheet.json",
+              R"({"texture": "Star.png", "sprites": [{"name": "tip", "rect": [0, 0, 4, 4]}]})");
+    ASSERT_TRUE(Run().ok);
+    struct Case {
+        const char* what;
+        const char* sheet;
+        const char* expected;
+    };
+    for (auto& c : std::vector<Case>{
+             {"sprite past the image", R"({"texture": "Star.png", "sprites": [{"name": "tip", "rect": [6, 0, 4, 4]}]})",
+              "Star.sheet.json: $.sprites[0]: [6, 0, 4, 4] reaches past the 8x4 texture"},
+             {"no such image", R"({"texture": "Moon.png", "sprites": []})",
+              "Star.sheet.json: $.texture: no file assets/Icons/Moon.png"},
+         }) {
+        SCOPED_TRACE(c.what);
+        src.Write("assets/Icons/Star.sheet.json", c.sheet);
+        auto r = Run();
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
+    }
+}
+
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
     auto o = PackOptions::Parse({"build", "game", "out", "--base", "base", "--quiet"});
     EXPECT_EQ(o.sources, (std::vector<fs::path>{"base", "game"}));

@@ -5,6 +5,7 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AudioClipAsset.h"
 #include "engine/assets/DataAsset.h"
+#include "engine/assets/FontAsset.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/TextAsset.h"
@@ -28,6 +29,7 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetType type, std::string name, st
             return manifest;
         }
         case AssetType::Typed: return TypedAsset::Decode(std::move(name), bytes);
+        case AssetType::Font: return FontAsset::Decode(std::move(name), bytes);
         case AssetType::Any: break;
     }
     throw std::invalid_argument("asset \"" + name + "\" has no concrete type");

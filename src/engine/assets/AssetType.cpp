@@ -5,7 +5,7 @@
 
 namespace engine {
 namespace {
-constexpr std::array<std::pair<AssetType, std::string_view>, 9> kNames{{
+constexpr std::array<std::pair<AssetType, std::string_view>, 10> kNames{{
     {AssetType::Any, "any"},
     {AssetType::ObjectTemplate, "template"},
     {AssetType::Texture, "texture"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 9> kNames{{
     {AssetType::Scene, "scene"},
     {AssetType::Manifest, "manifest"},
     {AssetType::Typed, "typed"},
+    {AssetType::Font, "font"},
 }};
 }  // namespace
 

@@ -101,7 +101,7 @@ std::shared_ptr<const BundleFile> BundleFile::Parse(std::vector<std::uint8_t> by
         BundleEntry e;
         e.name = r.String();
         auto type = r.Number<std::uint8_t>();
-        if (type == 0 || type > static_cast<std::uint8_t>(AssetType::Typed))
+        if (type == 0 || type > static_cast<std::uint8_t>(AssetType::Font))
             throw std::invalid_argument("asset \"" + e.name + "\" has unknown type " + std::to_string(type));
         e.type = static_cast<AssetType>(type);
         e.offset = r.Number<std::uint64_t>();

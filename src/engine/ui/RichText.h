@@ -1,14 +1,13 @@
 #pragma once
-// Text whose string may carry markup: <b>, <i>, <color=#RRGGBB[AA]>,
-// <size=N> and links <a href=...>...</a>, each closed by its </tag>. A tag
-// that is not one of these, is malformed or closes nothing stays in the text
-// as written, so a stray "<" never swallows what follows. Metrics are Text's
-// font-free ones, taken over the visible text with each run at its own size.
+// Text whose string may carry markup (engine/text/RichMarkup.h: bold, italic,
+// colour, size and links). Metrics are Text's font-free ones, taken over the
+// visible text with each run at its own size.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/text/RichMarkup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextAnchor.h"
 
@@ -18,26 +17,10 @@ class RichText : public Graphic {
 public:
     std::string_view TypeName() const override { return "RichText"; }
 
-    // A stretch of visible text with one style; size 0 means the component's fontSize.
-    struct Run {
-        std::string text;
-        bool bold = false;
-        bool italic = false;
-        std::optional<Color> color;
-        int size = 0;
-        int link = -1;  // index into Links(), -1 outside links
-    };
-    // A link's target and the visible characters (code points, from 0) it covers.
-    struct Link {
-        std::string href;
-        int start = 0;
-        int length = 0;
-    };
-    struct Markup {
-        std::string visible;
-        std::vector<Run> runs;
-        std::vector<Link> links;
-    };
+    // The markup's parts; the parser lives with the text layout, which reads them too.
+    using Run = RichRun;
+    using Link = RichLink;
+    using Markup = RichMarkup;
     static Markup Parse(std::string_view text);
 
     const std::string& GetText() const { return text_; }

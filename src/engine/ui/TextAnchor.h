@@ -1,11 +1,3 @@
 #pragma once
-// Where text sits inside its rectangle.
-namespace engine {
-
-enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
-};
-
-}  // namespace engine
+// TextAnchor lives with the text layout, which places lines by it.
+#include "engine/text/TextAnchor.h"

@@ -40,7 +40,8 @@ void BindEnums(lua_State* L) {
         .Value("AudioClip", AssetType::AudioClip)
         .Value("Scene", AssetType::Scene)
         .Value("Manifest", AssetType::Manifest)
-        .Value("Typed", AssetType::Typed);
+        .Value("Typed", AssetType::Typed)
+        .Value("Font", AssetType::Font);
 }
 
 void BindLoadManager(lua_State* L) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small inputs the asset tests build: PNG and WAV headers, bundles on disk,
+// Small inputs the asset tests build: PNG and WAV files, bundles on disk,
 // and a component type with a text field and an object-reference field.
 #include <nlohmann/json.hpp>
 
@@ -15,15 +15,14 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/PngCodec.h"
 
 namespace assettest {
 
+// A whole RGBA image of transparent black.
 inline std::vector<std::uint8_t> Png(std::uint32_t w, std::uint32_t h) {
-    std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (std::uint32_t v : {w, h})
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
-    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
-    return b;
+    return engine::PngCodec::Encode(
+        engine::Texture2D(static_cast<int>(w), static_cast<int>(h), engine::TextureFormat::RGBA32));
 }
 
 inline std::vector<std::uint8_t> Wav(int channels, int rate, const std::vector<std::int16_t>& samples) {

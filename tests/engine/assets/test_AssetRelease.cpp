@@ -36,7 +36,8 @@ TEST(AssetRelease, AssetsOnlyTheBundleHoldsAreReleasedAndHeldOnesKept) {
     EXPECT_EQ(other->LoadedAssetCount(), 0u);
     EXPECT_EQ(dropped, nullptr);
     EXPECT_FALSE(held->IsDestroyed());
-    EXPECT_EQ(held->EncodedBytes().size(), assettest::Png(4, 2).size());
+    ASSERT_NE(held->Pixels(), nullptr);  // its pixels stay with it
+    EXPECT_EQ(held->Pixels()->RawData().size(), 4u * 2u * 4u);
     EXPECT_EQ(bundle->LoadAsset("ui/held.png"), held);  // still the one object
 
     // A released asset loads again, decoded afresh.

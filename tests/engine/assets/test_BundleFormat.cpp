@@ -10,11 +10,13 @@
 #include "engine/assets/AudioClipAsset.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/DataAsset.h"
+#include "engine/assets/FontAsset.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/assets/Texture.h"
 #include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
+#include "engine/text/TextGenerator.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
@@ -113,6 +115,26 @@ TEST(BundleFormat, DamagedFilesAreRefusedWithOneLineNamingFileAndReason) {
     }
 }
 
+TEST(BundleFormat, FontsLoadFromBundlesAndLayTextOut) {
+    const std::string file = std::string(engine::FontFamily::kDefaultFolder) + "/DejaVuSansMono.ttf";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    engine::BundleWriter w;
+    w.AddAsset("ui/fonts/mono.ttf", AssetType::Font, bytes);
+    auto bundle = AssetBundle::LoadFromMemory(w.Serialize(), "fonts");
+    ASSERT_NE(bundle, nullptr);
+    auto font = bundle->LoadAsset<engine::FontAsset>("ui/fonts/mono.ttf");
+    ASSERT_TRUE(font && font->GetFont());
+    engine::TextSettings s;
+    s.font = std::make_shared<engine::FontFamily>(font->GetFont());
+    s.fontSize = 20;
+    s.box = {0, 0, 1000, 100};
+    auto layout = engine::TextGenerator().Populate("MM", s);
+    ASSERT_EQ(layout.characters.size(), 2u);
+    EXPECT_EQ(layout.characters[1].cursor.x, 12);  // the monospaced face's advance, not the built-in font's
+}
+
 TEST(BundleFormat, MissingFilesAndPackagePathsResolve) {
     testkit::LogCapture log;
     EXPECT_EQ(AssetBundle::LoadFromFile("/nonexistent/x.unity3d"), nullptr);
@@ -150,10 +172,12 @@ TEST(BundleFormat, PayloadsThatDoNotDecodeLogBundleAssetAndReason) {
     w.AddAsset("bad.png", AssetType::Texture, std::string_view("GIF89a"));
     w.AddAsset("bad.asset", AssetType::Data, std::string_view("{oops"));
     w.AddAsset("bad.wav", AssetType::AudioClip, std::string_view("RIFF\x04\0\0\0WAVE", 12));
+    w.AddAsset("bad.ttf", AssetType::Font, std::string_view("OTTO but not a font"));
     auto bundle = AssetBundle::LoadFromMemory(w.Serialize(), "broken-assets");
     ASSERT_NE(bundle, nullptr);
     struct Case { const char* name; const char* reason; };
-    for (auto c : {Case{"bad.png", "not a PNG"}, Case{"bad.asset", "not valid JSON"}, Case{"bad.wav", "no format"}}) {
+    for (auto c : {Case{"bad.png", "not a PNG"}, Case{"bad.asset", "not valid JSON"}, Case{"bad.wav", "no format"},
+                   Case{"bad.ttf", "not loaded"}}) {
         SCOPED_TRACE(c.name);
         testkit::LogCapture log;
         EXPECT_EQ(bundle->LoadAsset(c.name), nullptr);

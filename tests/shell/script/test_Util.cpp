@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/io/Environment.h"
 #include "engine/io/MemoryPackageStore.h"
+#include "engine/render/PngCodec.h"
 #include "engine/core/MeshRenderer.h"
 #include "engine/core/ShaderLibrary.h"
 #include "engine/core/SkinnedMeshRenderer.h"
@@ -330,8 +331,7 @@ class UtilMemory : public ScriptFixture {};
 
 TEST_F(UtilMemory, ClearMemoryReleasesAssetsScriptsDroppedAndKeepsHeldOnes) {
     engine::BundleWriter w;
-    const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                        0, 0, 0, 2, 0, 0, 0, 3, 8, 6, 0, 0, 0};
+    const auto png = engine::PngCodec::Encode(engine::Texture2D(2, 3, engine::TextureFormat::RGBA32));
     w.AddAsset("icons/kept.png", engine::AssetType::Texture, png);
     w.AddAsset("icons/gone.png", engine::AssetType::Texture, png);
     auto bundle = engine::AssetBundle::LoadFromMemory(w.Serialize(), "icons");

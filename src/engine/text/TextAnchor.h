@@ -1,0 +1,11 @@
+#pragma once
+// Where text sits inside its rectangle.
+namespace engine {
+
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+}  // namespace engine
