@@ -163,10 +163,18 @@ std::string LoadManager::GetFullPath(std::string_view path, LoadSource source) {
     return std::string(path);
 }
 
+namespace {
+// Development mode reads plain files where GetFullPath puts them: Auto is
+// the writable folder, Package the package folder (never the archive store).
+std::string EditorPath(std::string_view path, LoadSource source) {
+    return LoadManager::GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source);
+}
+}  // namespace
+
 bool LoadManager::FileExists(std::string_view path, LoadSource source) {
     if (loadFromEditor) {
         std::error_code ec;
-        return fs::exists(GetFullPath(path, LoadSource::Data), ec);
+        return fs::exists(EditorPath(path, source), ec);
     }
     switch (source) {
         case LoadSource::Auto:
@@ -180,7 +188,7 @@ bool LoadManager::FileExists(std::string_view path, LoadSource source) {
 }
 
 std::int64_t LoadManager::GetFileSize(std::string_view path, LoadSource source) {
-    if (loadFromEditor) return PlainFileSize(GetFullPath(path, LoadSource::Data));
+    if (loadFromEditor) return PlainFileSize(EditorPath(path, source));
     switch (source) {
         case LoadSource::Auto: {
             // An empty downloaded file must not hide the packaged one.
@@ -196,7 +204,7 @@ std::int64_t LoadManager::GetFileSize(std::string_view path, LoadSource source) 
 }
 
 std::optional<LoadManager::Bytes> LoadManager::LoadData(std::string_view path, LoadSource source) {
-    if (loadFromEditor) return ReadPlainFile(GetFullPath(path, LoadSource::Data));
+    if (loadFromEditor) return ReadPlainFile(EditorPath(path, source));
     switch (source) {
         case LoadSource::Auto:
             return LoadData(path, FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package);

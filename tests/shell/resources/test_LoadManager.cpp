@@ -64,12 +64,16 @@ TEST_F(LoadManagerTest, AFolderIsNoFileOutsideDevelopmentModeOnly) {
 
     LoadManager::loadFromEditor = true;
     EXPECT_TRUE(LoadManager::FileExists("somefolder", LoadSource::Auto));
-    // No standardisation and no package in development mode.
+    // No standardisation in development mode; Auto is the writable folder and
+    // Package the package folder, both read as plain files.
     Downloaded("Mixed/Case.txt", "authoring");
     Package("packaged.txt", "p");
     EXPECT_EQ(LoadManager::LoadText("Mixed/Case.txt"), "authoring");
-    EXPECT_FALSE(LoadManager::FileExists("packaged.txt", LoadSource::Package));
     EXPECT_EQ(LoadManager::LoadText("packaged.txt"), "");
+    EXPECT_TRUE(LoadManager::FileExists("packaged.txt", LoadSource::Package));
+    EXPECT_EQ(LoadManager::GetFileSize("packaged.txt", LoadSource::Package), 1);
+    EXPECT_EQ(LoadManager::LoadText("packaged.txt", LoadSource::Package, std::nullopt), "p");
+    EXPECT_FALSE(LoadManager::FileExists("Mixed/Case.txt", LoadSource::Package));
 }
 
 TEST_F(LoadManagerTest, ByteOrderMarkIsRemovedOnlyWhenComplete) {
