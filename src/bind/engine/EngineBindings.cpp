@@ -4,7 +4,7 @@ namespace bindings {
 
 void BindEngine(lua_State* L, engine::World& world) {
     BindCore(L, world);
-    BindUi(L);
+    BindUi(L, world);
     BindAudio(L);
     BindAssets(L);
 }

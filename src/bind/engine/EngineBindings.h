@@ -17,7 +17,7 @@ void BindEngine(lua_State* L, engine::World& world);
 
 // The modules BindEngine runs, in this order.
 void BindCore(lua_State* L, engine::World& world);
-void BindUi(lua_State* L);
+void BindUi(lua_State* L, engine::World& world);
 void BindAudio(lua_State* L);
 void BindAssets(lua_State* L);
 

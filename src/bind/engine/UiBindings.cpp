@@ -1,5 +1,5 @@
 // Script access to engine/ui: the described UI component types with their
-// methods, Rect, rich-text links and the RectTransform axis.
+// methods, Rect, rich-text links, the RectTransform axis and Screen.
 #include <optional>
 #include <string>
 
@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Screen.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UiComponents.h"
 
@@ -77,8 +78,19 @@ void BindWidgets(lua_State* L) {
 
 }  // namespace
 
-void BindUi(lua_State* L) {
+void BindScreen(lua_State* L, engine::World& world) {
+    engine::Screen* screen = &engine::Screen::Of(world);
+    Class<engine::Screen>(L, "Screen")
+        .StaticProperty("width", [screen] { return screen->Width(); })
+        .StaticProperty("height", [screen] { return screen->Height(); })
+        .StaticProperty("dpi", [screen] { return screen->dpi; })
+        .StaticProperty("safeArea", [screen] { return screen->SafeArea(); })
+        .StaticProperty("orientation", [screen] { return std::string(screen->Orientation()); });
+}
+
+void BindUi(lua_State* L, engine::World& world) {
     BindRect(L);
+    BindScreen(L, world);
     BindDescriptions(L, engine::UiComponents::Descriptions());
     BindLayout(L);
     BindRichText(L);

@@ -136,6 +136,11 @@ struct FieldTraits<Vector3> {
     using Held = Vector3;
 };
 template <>
+struct FieldTraits<Quaternion> {
+    static constexpr FieldType kType = FieldType::Quaternion;
+    using Held = Quaternion;
+};
+template <>
 struct FieldTraits<Color> {
     static constexpr FieldType kType = FieldType::Color;
     using Held = Color;
@@ -257,7 +262,10 @@ public:
         d_.baseType = &typeid(Base);
         d_.toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
         d_.asComponent = [](void* p) -> Component* { return static_cast<Component*>(static_cast<T*>(p)); };
-        d_.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        d_.is = [](const Component& c) {
+            if constexpr (std::is_same_v<T, Component>) return true;
+            else return dynamic_cast<const T*>(&c) != nullptr;
+        };
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             d_.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     }
