@@ -46,6 +46,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale = {ps.x != 0 ? world_scale.x / ps.x : 0, ps.y != 0 ? world_scale.y / ps.y : 0,
                       ps.z != 0 ? world_scale.z / ps.z : 0};
     }
+    self->RefreshActive();
     world.ActiveChanged(*self, before);
 }
 

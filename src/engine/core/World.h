@@ -1,7 +1,7 @@
 #pragma once
 // The engine instance: scenes, scene objects, the frame loop, time, routines.
 //
-// One frame, in order:
+// One frame, in order (each hook calls only the behaviours implementing it):
 //   begin-frame hooks; pending OnStart; physics steps at the fixed step
 //   (OnPhysicsStep, physics hooks); pending OnStart; OnFrame; routines;
 //   OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
@@ -80,6 +80,11 @@ public:
     template <class T>
     T& Service();
 
+    // The per-frame hooks and how many behaviours each still calls (those
+    // not yet found idle for it): what a frame's cost grows with.
+    enum BehaviourHook : std::size_t { FrameHook, PhysicsHook, AfterFrameHook, GuiHook, HookCount };
+    std::size_t HookListLength(BehaviourHook hook) const { return hookLists_[hook].size(); }
+
     // Called by engine::Destroy.
     void Destroy(Object* object);
     // Objects and components waiting for the end-of-frame removal.
@@ -99,6 +104,10 @@ private:
     void RunPendingStarts();
     template <class F>
     void ForEachBehaviour(F&& f);
+    // Calls `call` on the started, active and enabled behaviours of one
+    // hook's list, dropping those that turn out not to implement it.
+    template <class F>
+    void RunHook(BehaviourHook hook, const char* name, F call);
     void Guard(Behaviour& b, const char* hook, const std::function<void()>& call);
     void RunHooks(FramePhase phase);
     void MarkDestroyed(SceneObject& object);
@@ -116,6 +125,8 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::vector<Ref<Behaviour>> behaviours_;  // creation order
+    // Per hook, in creation order: the behaviours that may implement it.
+    std::vector<Ref<Behaviour>> hookLists_[HookCount];
     std::vector<Ref<Behaviour>> pendingStart_;
     struct Pending {
         std::shared_ptr<ObjectAnchor> anchor;  // anchor->object is null once freed
