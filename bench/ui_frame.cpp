@@ -25,7 +25,7 @@ void Populate(engine::World& world) {
         engine::Transform* parent = canvas->GetTransform();
         for (int d = 0; d < kDepth && made < kElements; ++d, ++made) {
             engine::SceneObject* o = world.CreateSceneObject("Element", parent);
-            o->AddComponent<engine::RectTransform>()->sizeDelta = {10, 10};
+            o->AddComponent<engine::RectTransform>()->SetSizeDelta({10, 10});
             o->AddComponent<engine::Image>();
             parent = o->GetTransform();
         }

@@ -48,6 +48,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    raw->OnAttached();
     world_.ComponentAttached(raw);
 }
 

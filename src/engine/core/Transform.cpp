@@ -47,6 +47,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                       ps.z != 0 ? world_scale.z / ps.z : 0};
     }
     self->RefreshActive();
+    for (const auto& c : self->Components()) c->OnTransformParentChanged();
     world.ActiveChanged(*self, before);
 }
 

@@ -252,8 +252,10 @@ void World::RunHook(BehaviourHook hook, const char* name, F call) {
 }
 
 void World::RunHooks(FramePhase phase) {
-    // Copy: a hook may add or remove hooks.
+    // Copy: a hook may add or remove hooks. The copy's storage is kept from
+    // frame to frame (a hook that runs hooks itself makes its own).
     std::vector<std::function<void()>> run;
+    run.swap(hookScratch_);
     for (auto& h : hooks_)
         if (h.phase == phase) run.push_back(h.fn);
     for (auto& fn : run) {
@@ -263,6 +265,8 @@ void World::RunHooks(FramePhase phase) {
             Log::Exception(std::string("Frame hook: ") + e.what());
         }
     }
+    run.clear();
+    if (run.capacity() > hookScratch_.capacity()) hookScratch_.swap(run);
 }
 
 int World::AddFrameHook(FramePhase phase, std::function<void()> hook) {
@@ -308,6 +312,13 @@ void World::Step() {
     RunPendingStarts();
     RunHook(FrameHook, "OnFrame", [](Behaviour& b) { b.OnFrame(); });
     routines_.Tick(RoutineRunner::Phase::Frame);
+    if (layoutPass_) {
+        try {
+            layoutPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Layout pass: ") + e.what());
+        }
+    }
     RunHook(AfterFrameHook, "OnAfterFrame", [](Behaviour& b) { b.OnAfterFrame(); });
     RunHook(GuiHook, "OnGui", [](Behaviour& b) { b.OnGui(); });
     routines_.Tick(RoutineRunner::Phase::EndOfFrame);
@@ -392,6 +403,7 @@ void World::FlushDestroyed() {
                 routines_.StopAll(b->Anchor().get());
                 if (b->created_) Guard(*b, "OnDestroy", [b] { b->OnDestroy(); });
             }
+            c->OnRemoving();
             std::erase_if(owner->components_, [c](const std::unique_ptr<Component>& u) { return u.get() == c; });
         }
     }

@@ -4,7 +4,7 @@
 // One frame, in order (each hook calls only the behaviours implementing it):
 //   begin-frame hooks; pending OnStart; physics steps at the fixed step
 //   (OnPhysicsStep, physics hooks); pending OnStart; OnFrame; routines;
-//   OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
+//   the layout pass (SetLayoutPass); OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
 //   destruction of everything destroyed during the frame.
 #include <functional>
 #include <unordered_map>
@@ -70,6 +70,10 @@ public:
     Application& GetApplication() { return application_; }
     // The component types templates and scene files may name.
     ComponentRegistry& Components() { return components_; }
+
+    // The one layout pass of a frame, after the routines and before the
+    // after-frame step (the UI's LayoutPass sets it; empty to clear it).
+    void SetLayoutPass(std::function<void()> pass) { layoutPass_ = std::move(pass); }
 
     // Services that live below the shell (HTTP polling, physics triggers...).
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -140,6 +144,8 @@ private:
         std::function<void()> fn;
     };
     std::vector<Hook> hooks_;
+    std::function<void()> layoutPass_;
+    std::vector<std::function<void()>> hookScratch_;  // RunHooks' copy, kept for its storage
     int nextHookToken_ = 1;
     bool shuttingDown_ = false;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // last member: destroyed first

@@ -61,12 +61,14 @@ void Slider::UpdateFill() {
     RectTransform* fill = FillRect();
     if (!fill) return;
     float t = NormalizedValue();
+    Vector2 min = fill->AnchorMin(), max = fill->AnchorMax();
     switch (direction) {
-        case Direction::LeftToRight: fill->anchorMin.x = 0; fill->anchorMax.x = t; break;
-        case Direction::RightToLeft: fill->anchorMin.x = 1 - t; fill->anchorMax.x = 1; break;
-        case Direction::BottomToTop: fill->anchorMin.y = 0; fill->anchorMax.y = t; break;
-        case Direction::TopToBottom: fill->anchorMin.y = 1 - t; fill->anchorMax.y = 1; break;
+        case Direction::LeftToRight: min.x = 0; max.x = t; break;
+        case Direction::RightToLeft: min.x = 1 - t; max.x = 1; break;
+        case Direction::BottomToTop: min.y = 0; max.y = t; break;
+        case Direction::TopToBottom: min.y = 1 - t; max.y = 1; break;
     }
+    fill->SetAnchors(min, max);
 }
 
 }  // namespace engine
