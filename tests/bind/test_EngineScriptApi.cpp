@@ -58,6 +58,9 @@ TEST_F(EngineScriptApi, ScriptBuildsAScreenFromATemplateAndReadsTheRectBack) {
         local r = rt.canvasRect
         rect = { r.x, r.y, r.width, r.height }
         text = title.sceneObject:GetComponent("Text").text
+        local corners = rt:GetWorldCorners()     -- the local rectangle through the title's transform
+        nearV(corners[0], Vector3.New(-190 + 10, -75 + 20, 0), "lower-left")
+        nearV(corners[2], Vector3.New(190 + 10, 75 + 20, 0), "upper-right")
         parentIsCanvas = panel.transform.parent == canvas.transform
         count = canvas.transform.childCount
     )");

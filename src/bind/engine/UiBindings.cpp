@@ -2,6 +2,7 @@
 // methods, Rect, rich-text links, the RectTransform axis and Screen.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bind/Class.h"
 #include "bind/DescribedClass.h"
@@ -46,6 +47,12 @@ void BindLayout(lua_State* L) {
         .Method("SetOffsets", &RectTransform::SetOffsets)
         .Method("SetAnchors", &RectTransform::SetAnchors)
         .Method("Stretch", &RectTransform::Stretch)
+        // Lower-left, upper-left, upper-right, lower-right, in world space (an array from 0).
+        .Method("GetWorldCorners",
+                [](RectTransform& r) {
+                    auto c = r.WorldCorners();
+                    return std::vector<engine::Vector3>(c.begin(), c.end());
+                })
         .Method("SetSizeWithCurrentAnchors", [](RectTransform& r, int axis, float size) {
             if (axis < 0 || axis > 1)
                 throw std::invalid_argument("bad axis value " + std::to_string(axis) + " (0..1 expected)");
