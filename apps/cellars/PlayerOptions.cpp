@@ -67,6 +67,8 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
             o.network = n;
         } else if (a == "--audio-out") {
             o.audioOut = value();
+        } else if (a == "--input") {
+            o.inputFile = value();
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -81,6 +83,7 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
            "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
+           "               [--input FILE]\n"
            "               [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
 }

@@ -9,6 +9,7 @@
 #include "bind/LuaState.h"
 #include "bind/engine/EngineBindings.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -170,6 +171,25 @@ TEST_F(EngineScriptApi, DestroyedObjectsAreRefusedOnEveryPath) {
     EXPECT_NE(world.Find("Later"), nullptr) << "not before its delay";
     RunFrames(40);
     EXPECT_EQ(world.Find("Later"), nullptr);
+}
+
+TEST_F(EngineScriptApi, InputAnswersScriptsForTheFrame) {
+    using Kind = engine::InputEvent::Kind;
+    auto& input = engine::Input::Of(world);
+    input.Queue(engine::InputEvent::Touch(Kind::TouchDown, 2, {100, 50}));
+    input.Queue(engine::InputEvent::Mouse(Kind::MouseDown, {7, 8}, 0));
+    input.Queue(engine::InputEvent::Key(Kind::KeyDown, "escape"));
+    input.Queue(engine::InputEvent::Typed("abc"));
+    RunFrames(1);
+    state.DoString(R"(
+        local t = Input.GetTouch(0)
+        seen = table.concat({Input.touchCount, t.fingerId, t.position.x, tostring(t.phase == TouchPhase.Began),
+                             Input.mousePosition.y, tostring(Input.GetMouseButtonDown(0)), tostring(Input.GetKeyDown("escape")),
+                             Input.inputString}, " ")
+        ok, err = pcall(Input.GetTouch, 1)
+    )");
+    EXPECT_EQ(state["seen"].As<std::string>(), "1 2 100 true 8 true true abc");
+    EXPECT_NE(state["err"].As<std::string>().find("touch index 1 out of range (1 touches)"), std::string::npos);
 }
 
 TEST_F(EngineScriptApi, TimeScreenAndApplicationAnswerScripts) {
