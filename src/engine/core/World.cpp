@@ -289,6 +289,13 @@ void World::Step() {
     time_.unscaledTime += raw;
     float dt = unscaled * time_.timeScale;
 
+    if (inputPass_) {
+        try {
+            inputPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Input: ") + e.what());
+        }
+    }
     RunHooks(FramePhase::BeginFrame);
     RunPendingStarts();
 
@@ -309,6 +316,13 @@ void World::Step() {
     time_.deltaTime = dt;
     time_.smoothDeltaTime = time_.frameCount == 1 ? dt : time_.smoothDeltaTime * 0.8f + dt * 0.2f;
 
+    if (pointerPass_) {
+        try {
+            pointerPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Pointer events: ") + e.what());
+        }
+    }
     RunPendingStarts();
     RunHook(FrameHook, "OnFrame", [](Behaviour& b) { b.OnFrame(); });
     routines_.Tick(RoutineRunner::Phase::Frame);

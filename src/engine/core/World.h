@@ -2,8 +2,9 @@
 // The engine instance: scenes, scene objects, the frame loop, time, routines.
 //
 // One frame, in order (each hook calls only the behaviours implementing it):
-//   begin-frame hooks; pending OnStart; physics steps at the fixed step
-//   (OnPhysicsStep, physics hooks); pending OnStart; OnFrame; routines;
+//   the input step (SetInputPass); begin-frame hooks; pending OnStart; physics steps at the fixed step
+//   (OnPhysicsStep, physics hooks); the pointer-event pass (SetPointerPass);
+//   pending OnStart; OnFrame; routines;
 //   the layout pass (SetLayoutPass); OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
 //   destruction of everything destroyed during the frame.
 #include <functional>
@@ -74,6 +75,10 @@ public:
     // The one layout pass of a frame, after the routines and before the
     // after-frame step (the UI's LayoutPass sets it; empty to clear it).
     void SetLayoutPass(std::function<void()> pass) { layoutPass_ = std::move(pass); }
+    // The input step, first in the frame (before the begin-frame hooks).
+    void SetInputPass(std::function<void()> pass) { inputPass_ = std::move(pass); }
+    // The pointer-event pass, after the physics steps and before the frame step.
+    void SetPointerPass(std::function<void()> pass) { pointerPass_ = std::move(pass); }
 
     // Services that live below the shell (HTTP polling, physics triggers...).
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -145,6 +150,8 @@ private:
     };
     std::vector<Hook> hooks_;
     std::function<void()> layoutPass_;
+    std::function<void()> pointerPass_;
+    std::function<void()> inputPass_;
     std::vector<std::function<void()>> hookScratch_;  // RunHooks' copy, kept for its storage
     int nextHookToken_ = 1;
     bool shuttingDown_ = false;

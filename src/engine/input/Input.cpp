@@ -7,11 +7,10 @@
 namespace engine {
 
 Input::Input(World& world) : world_(world) {
-    hook_ = world_.AddFrameHook(FramePhase::BeginFrame,
-                                [this] { BeginFrame(world_.Time().frameCount, world_.Time().unscaledTime); });
+    world_.SetInputPass([this] { BeginFrame(world_.Time().frameCount, world_.Time().unscaledTime); });
 }
 
-Input::~Input() { world_.RemoveFrameHook(hook_); }
+Input::~Input() { world_.SetInputPass(nullptr); }
 
 Input& Input::Of(World& world) { return world.Service<Input>(); }
 
@@ -22,6 +21,8 @@ const Touch* Input::FindTouch(int fingerId) const {
 }
 
 void Input::BeginFrame(std::int64_t frame, double time) {
+    // A frame with nothing queued after one with nothing held changes nothing.
+    if (!transient_ && queued_.empty() && sources_.empty()) return;
     // What ended last frame is gone; what stayed is stationary until it moves.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (Touch& t : touches_) {
@@ -38,6 +39,8 @@ void Input::BeginFrame(std::int64_t frame, double time) {
     std::vector<InputEvent> events = std::move(queued_);
     queued_.clear();
     for (const InputEvent& e : events) Apply(e);
+    transient_ = !touches_.empty() || !pressed_.empty() || !released_.empty() || !keysDown_.empty() ||
+                 !keysUp_.empty() || !typed_.empty() || wheel_.x != 0 || wheel_.y != 0;
 }
 
 void Input::Apply(const InputEvent& e) {
@@ -66,13 +69,18 @@ void Input::Apply(const InputEvent& e) {
             else if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
             break;
         }
-        case K::MouseMove: mouse_ = e.position; break;
+        case K::MouseMove:
+            mouse_ = e.position;
+            mousePresent_ = true;
+            break;
         case K::MouseDown:
             mouse_ = e.position;
+            mousePresent_ = true;
             if (held_.insert(e.button).second) pressed_.insert(e.button);
             break;
         case K::MouseUp:
             mouse_ = e.position;
+            mousePresent_ = true;
             if (held_.erase(e.button)) released_.insert(e.button);
             break;
         case K::Wheel: wheel_ = wheel_ + e.delta; break;

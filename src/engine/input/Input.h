@@ -38,6 +38,8 @@ public:
     const Touch* FindTouch(int fingerId) const;
 
     Vector2 MousePosition() const { return mouse_; }
+    // Whether a mouse ever reported (a touch screen has none to hover with).
+    bool MousePresent() const { return mousePresent_; }
     bool GetMouseButton(int button) const { return held_.contains(button); }
     bool GetMouseButtonDown(int button) const { return pressed_.contains(button); }
     bool GetMouseButtonUp(int button) const { return released_.contains(button); }
@@ -59,12 +61,13 @@ private:
     void Apply(const InputEvent& e);
 
     World& world_;
-    int hook_ = 0;
+    bool transient_ = false;  // something of this frame must be cleared at the next
     std::vector<std::shared_ptr<InputSource>> sources_;
     std::vector<InputEvent> queued_;
     std::vector<Touch> touches_;
     std::map<int, Vector2> lastTouchPosition_;
     Vector2 mouse_{};
+    bool mousePresent_ = false;
     std::set<int> held_, pressed_, released_;
     Vector2 wheel_{};
     std::string typed_;

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 #include "engine/core/SceneObject.h"
@@ -13,6 +14,11 @@ bool Canvas::SetSize(Vector2 size) {
     size_ = size;
     MarkRect();
     return true;
+}
+
+void Canvas::OnAttached() {
+    MarkRect();
+    EventSystem::Of(GetWorld());
 }
 
 void Canvas::MarkRect() const {

@@ -24,7 +24,8 @@ public:
     float scaleFactor = 1;
 
     // The root rectangle of the tree follows the canvas.
-    void OnAttached() override { MarkRect(); }
+    // A canvas in the world brings the pointer events with it.
+    void OnAttached() override;
     void OnRemoving() override { MarkRect(); }
 
     // The nearest canvas on this object or one of its parents.

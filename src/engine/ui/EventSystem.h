@@ -1,0 +1,59 @@
+#pragma once
+// Pointer events: once per frame, after the physics steps and before the
+// frame step, each pointer of Input (every finger, and the mouse) is cast
+// against the graphics of every canvas that take rays, and enter, exit,
+// down, up, click, drag and drop, and scroll events go to the nearest
+// object up the parent chain that handles them. One per world.
+#include <map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/ui/PointerEventData.h"
+
+namespace engine {
+
+class Graphic;
+class Input;
+class SceneObject;
+class World;
+
+class EventSystem {
+public:
+    explicit EventSystem(World& world);
+    ~EventSystem();
+    EventSystem(const EventSystem&) = delete;
+    EventSystem& operator=(const EventSystem&) = delete;
+
+    static EventSystem& Of(World& world);
+
+    // Pixels a pressed pointer must move before a drag begins.
+    float dragThreshold = 10;
+
+    // Every graphic under a screen point that takes rays, nearest first: by
+    // canvas sorting order (higher first), then later in the hierarchy first.
+    std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
+
+    // Sends `Handler`'s event to the nearest object from `target` up that
+    // handles it; returns that object (null when none does).
+    template <class Handler, class F>
+    static SceneObject* ExecuteHierarchy(SceneObject* target, F call);
+    template <class Handler, class F>
+    static bool Execute(SceneObject* target, F call);
+    template <class Handler>
+    static SceneObject* HandlerInParents(SceneObject* target);
+
+    // The frame's pass; runs by itself each frame.
+    void Process();
+
+private:
+    void ProcessPointer(PointerEventData& p, bool pressed, bool released, bool present);
+    void HandleEnterExit(PointerEventData& p, SceneObject* now);
+
+    World& world_;
+    Input& input_;
+    std::map<int, PointerEventData> pointers_;
+};
+
+}  // namespace engine
+
+#include "engine/ui/EventSystemExecute.h"
