@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
 namespace engine {
 
 float Slider::Clamp(float value) const {
@@ -69,6 +73,25 @@ void Slider::UpdateFill() {
         case Direction::TopToBottom: min.y = 1 - t; max.y = 1; break;
     }
     fill->SetAnchors(min, max);
+}
+
+void Slider::FollowPointer(PointerEventData& e) {
+    if (!IsInteractable()) return;
+    auto* rect = GetSceneObject()->GetComponent<RectTransform>();
+    if (!rect) return;
+    Rect r = rect->CanvasRect();
+    Canvas* canvas = Canvas::FindInParents(*GetSceneObject());
+    Vector2 p = e.position * (canvas ? canvas->scaleFactor : 1.0f);
+    auto along = [](float v, float min, float size) { return size > 0 ? std::clamp((v - min) / size, 0.0f, 1.0f) : 0.0f; };
+    float t = 0;
+    switch (direction) {
+        case Direction::LeftToRight: t = along(p.x, r.x, r.width); break;
+        case Direction::RightToLeft: t = 1 - along(p.x, r.x, r.width); break;
+        case Direction::BottomToTop: t = along(p.y, r.y, r.height); break;
+        case Direction::TopToBottom: t = 1 - along(p.y, r.y, r.height); break;
+    }
+    SetNormalizedValue(t);
+    e.used = true;
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "testkit/EngineFixture.h"
 
 namespace {
@@ -157,6 +158,23 @@ TEST_F(PointerEvents, TheNearestTargetTakesTheRayAndUnhandledEventsBubbleUp) {
     Touch(Kind::TouchDown, 620, 120);
     Touch(Kind::TouchUp, 620, 120);
     EXPECT_EQ(seen, (std::vector<std::string>{"Row.caught"}));
+}
+
+TEST_F(PointerEvents, ASliderFollowsAPressAndADragAlongItsRectangle) {
+    auto* slider = Box("Volume", canvas, 100, 100, 400, 40)->AddComponent<engine::Slider>();
+    slider->SetMaxValue(10);
+    std::vector<float> heard;
+    slider->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+    Touch(Kind::TouchDown, 200, 120);  // a quarter along
+    EXPECT_FLOAT_EQ(slider->Value(), 2.5f);
+    Touch(Kind::TouchMove, 400, 120);  // past the threshold: dragging
+    Touch(Kind::TouchMove, 700, 120);  // beyond the end: clamped
+    Touch(Kind::TouchUp, 700, 120);
+    EXPECT_EQ(heard, (std::vector<float>{2.5f, 7.5f, 10}));
+    slider->interactable = false;
+    Touch(Kind::TouchDown, 100, 120);
+    Touch(Kind::TouchUp, 100, 120);
+    EXPECT_FLOAT_EQ(slider->Value(), 10) << "not while not interactable";
 }
 
 }  // namespace
