@@ -19,24 +19,31 @@ constexpr double kDoubleClickSeconds = 0.3;
 
 struct Hit {
     int sortingOrder;
-    std::size_t order;  // depth-first: later is drawn above
+    std::vector<int> order;  // scene, root, sibling indices down: later is drawn above
     Graphic* graphic;
 };
 
-void Collect(const SceneObject& o, const Canvas* canvas, Vector2 screen, std::size_t& order, std::vector<Hit>& out) {
-    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-    if (const Canvas* c = o.GetComponent<Canvas>(); c && c->IsActiveAndEnabled()) canvas = c;
-    if (canvas)
-        for (const auto& comp : o.Components()) {
-            auto* g = dynamic_cast<Graphic*>(comp.get());
-            if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
-            const RectTransform* rect = g->GetRectTransform();
-            Vector2 p = screen * canvas->scaleFactor;
-            Rect r = rect ? rect->CanvasRect() : Rect{};
-            if (rect && p.x >= r.x && p.x <= r.XMax() && p.y >= r.y && p.y <= r.YMax()) out.push_back({canvas->sortingOrder, order, g});
-        }
-    ++order;
-    for (Transform* child : o.GetTransform()->Children()) Collect(*child->GetSceneObject(), canvas, screen, order, out);
+SceneObject* ParentOfConst(const SceneObject* o) {
+    Transform* p = o ? o->GetTransform()->Parent() : nullptr;
+    return p ? p->GetSceneObject() : nullptr;
+}
+
+std::vector<int> HierarchyOrder(const World& world, const SceneObject& object) {
+    std::vector<int> path;
+    const SceneObject* o = &object;
+    for (; ParentOfConst(o); o = ParentOfConst(o)) path.push_back(o->GetTransform()->GetSiblingIndex());
+    const Scene* scene = o->GetScene();
+    int root = 0, sceneIndex = static_cast<int>(world.Scenes().size());
+    if (scene) {
+        const auto& roots = scene->Roots();
+        root = static_cast<int>(std::find(roots.begin(), roots.end(), o) - roots.begin());
+        for (std::size_t i = 0; i < world.Scenes().size(); ++i)
+            if (world.Scenes()[i].get() == scene) sceneIndex = static_cast<int>(i);
+    }
+    path.push_back(root);
+    path.push_back(sceneIndex);
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 SceneObject* ParentOf(SceneObject* o) {
@@ -54,14 +61,39 @@ EventSystem::~EventSystem() { world_.SetPointerPass(nullptr); }
 
 EventSystem& EventSystem::Of(World& world) { return world.Service<EventSystem>(); }
 
+void EventSystem::AddTarget(Graphic& graphic) { targets_.push_back({&graphic, {}, {}, ~0u}); }
+
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 screenPoint) const {
     std::vector<Hit> hits;
-    std::size_t order = 0;
-    auto scan = [&](const Scene& scene) {
-        for (SceneObject* root : scene.Roots()) Collect(*root, nullptr, screenPoint, order, hits);
-    };
-    for (const auto& s : world_.Scenes()) scan(*s);
-    scan(world_.PersistentScene());
+    bool gone = false;
+    for (Target& t : targets_) {
+        Graphic* g = t.graphic.get();
+        if (!g) {
+            gone = true;
+            continue;
+        }
+        RectTransform* rect = t.rect.get();
+        if (!rect) {
+            rect = g->GetRectTransform();
+            if (!rect) continue;
+            t.rect = rect;
+        }
+        Rect r = rect->CanvasRect();
+        // A rectangle is rebuilt whenever anything above it moves, a canvas included.
+        if (rect->Version() != t.version) {
+            t.canvas = g->GetCanvas();
+            t.version = rect->Version();
+        }
+        const Canvas* canvas = t.canvas.get();
+        if (!canvas) continue;
+        // The cheap test first: most targets are not under the pointer.
+        Vector2 p = screenPoint * canvas->scaleFactor;
+        if (!(p.x >= r.x && p.x <= r.XMax() && p.y >= r.y && p.y <= r.YMax())) continue;
+        if (!g->raycastTarget || !g->IsActiveAndEnabled() || !canvas->IsActiveAndEnabled()) continue;
+        hits.push_back({canvas->sortingOrder, {}, g});
+    }
+    if (gone) std::erase_if(targets_, [](const Target& t) { return !t.graphic; });
+    for (Hit& h : hits) h.order = HierarchyOrder(world_, *h.graphic->GetSceneObject());
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
         return a.order > b.order;

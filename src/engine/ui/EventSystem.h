@@ -1,9 +1,11 @@
 #pragma once
 // Pointer events: once per frame, after the physics steps and before the
 // frame step, each pointer of Input (every finger, and the mouse) is cast
-// against the graphics of every canvas that take rays, and enter, exit,
+// against the graphics that take rays (kept in a flat list, with their
+// rectangles and canvases cached), and enter, exit,
 // down, up, click, drag and drop, and scroll events go to the nearest
 // object up the parent chain that handles them. One per world.
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -12,8 +14,10 @@
 
 namespace engine {
 
+class Canvas;
 class Graphic;
 class Input;
+class RectTransform;
 class SceneObject;
 class World;
 
@@ -42,6 +46,9 @@ public:
     template <class Handler>
     static SceneObject* HandlerInParents(SceneObject* target);
 
+    // A graphic that joined an object (Graphic does this itself).
+    void AddTarget(Graphic& graphic);
+
     // The frame's pass; runs by itself each frame.
     void Process();
 
@@ -49,8 +56,18 @@ private:
     void ProcessPointer(PointerEventData& p, bool pressed, bool released, bool present);
     void HandleEnterExit(PointerEventData& p, SceneObject* now);
 
+    // Each graphic with what was last found for it: its rectangle and, as of
+    // that rectangle's version, its nearest canvas.
+    struct Target {
+        Ref<Graphic> graphic;
+        Ref<RectTransform> rect;
+        Ref<Canvas> canvas;
+        std::uint32_t version = ~0u;
+    };
+
     World& world_;
     Input& input_;
+    mutable std::vector<Target> targets_;
     std::map<int, PointerEventData> pointers_;
 };
 

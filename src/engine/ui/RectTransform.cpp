@@ -86,6 +86,7 @@ void RectTransform::Rebuild() const {
         canvasRect_ = localRect_.Translated(reference + anchoredPosition_);
     }
     dirty_ = false;
+    ++version_;
 }
 
 void RectTransform::MarkDirty() {

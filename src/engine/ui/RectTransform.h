@@ -10,6 +10,7 @@
 // The pivot (a fraction of the own rectangle) is the point the anchored
 // position places, relative to the anchors' reference point.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -72,6 +73,9 @@ public:
     // and every one below it dirty; reads and the frame's layout pass
     // rebuild only what is dirty.
     bool IsDirty() const { return dirty_; }
+    // Counts the rebuilds: a holder of something that follows from the
+    // hierarchy above (the nearest canvas) knows to look again when it moves.
+    std::uint32_t Version() const { return version_; }
     void MarkDirty();
     // Rebuilds this rectangle and the dirty ones below it (the layout pass);
     // returns how many were rebuilt.
@@ -97,6 +101,7 @@ private:
     Vector2 sizeDelta_{100, 100};
 
     mutable bool dirty_ = true;
+    mutable std::uint32_t version_ = 0;
     mutable Rect localRect_;
     mutable Rect canvasRect_;
 };

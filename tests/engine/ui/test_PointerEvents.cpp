@@ -178,3 +178,32 @@ TEST_F(PointerEvents, ASliderFollowsAPressAndADragAlongItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointerEvents, AGraphicMovedUnderAHigherCanvasCoversWhatItDidNot) {
+    auto* button = Box("Ok", canvas, 100, 100, 200, 100)->AddComponent<engine::Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    engine::SceneObject* top = world.CreateSceneObject("Top");
+    top->AddComponent<engine::Canvas>()->sortingOrder = 5;
+    top->AddComponent<engine::RectTransform>();
+    engine::SceneObject* low = world.CreateSceneObject("Low");
+    low->AddComponent<engine::Canvas>()->sortingOrder = -5;
+    low->AddComponent<engine::RectTransform>();
+    auto* sheet = Box("Sheet", low, 0, 0, 400, 400);  // under the button's canvas
+    Touch(Kind::TouchDown, 150, 150);
+    Touch(Kind::TouchUp, 150, 150);
+    EXPECT_EQ(clicks, 1);
+    sheet->GetTransform()->SetParent(top->GetTransform());  // now above it
+    Touch(Kind::TouchDown, 150, 150);
+    Touch(Kind::TouchUp, 150, 150);
+    EXPECT_EQ(clicks, 1) << "covered by the higher canvas";
+    engine::Destroy(sheet);
+    RunFrames(1);
+    Touch(Kind::TouchDown, 150, 150);
+    Touch(Kind::TouchUp, 150, 150);
+    EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
