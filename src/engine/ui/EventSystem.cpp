@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutPass.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/RectTransform.h"
 
@@ -63,36 +64,87 @@ EventSystem& EventSystem::Of(World& world) { return world.Service<EventSystem>()
 
 void EventSystem::AddTarget(Graphic& graphic) { targets_.push_back({&graphic, {}, {}, ~0u}); }
 
-std::vector<Graphic*> EventSystem::RaycastAll(Vector2 screenPoint) const {
-    std::vector<Hit> hits;
-    bool gone = false;
-    for (Target& t : targets_) {
+void EventSystem::RefreshFlat() const {
+    std::erase_if(targets_, [](const Target& t) { return !t.graphic; });
+    flatRects_.assign(targets_.size(), Rect{});
+    flatCanvas_.assign(targets_.size(), -1);
+    flatCanvases_.clear();
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        Target& t = targets_[i];
         Graphic* g = t.graphic.get();
-        if (!g) {
-            gone = true;
-            continue;
-        }
         RectTransform* rect = t.rect.get();
         if (!rect) {
             rect = g->GetRectTransform();
             if (!rect) continue;
             t.rect = rect;
         }
-        Rect r = rect->CanvasRect();
+        flatRects_[i] = rect->CanvasRect();
         // A rectangle is rebuilt whenever anything above it moves, a canvas included.
         if (rect->Version() != t.version) {
             t.canvas = g->GetCanvas();
             t.version = rect->Version();
         }
-        const Canvas* canvas = t.canvas.get();
+        Canvas* canvas = t.canvas.get();
         if (!canvas) continue;
-        // The cheap test first: most targets are not under the pointer.
-        Vector2 p = screenPoint * canvas->scaleFactor;
-        if (!(p.x >= r.x && p.x <= r.XMax() && p.y >= r.y && p.y <= r.YMax())) continue;
+        auto it = std::find_if(flatCanvases_.begin(), flatCanvases_.end(),
+                               [canvas](const Ref<Canvas>& c) { return c.get() == canvas; });
+        flatCanvas_[i] = static_cast<int>(it - flatCanvases_.begin());
+        if (it == flatCanvases_.end()) flatCanvases_.emplace_back(canvas);
+    }
+    flatOneCanvas_ = flatCanvases_.size() == 1 &&
+                     std::all_of(flatCanvas_.begin(), flatCanvas_.end(), [](int c) { return c == 0; });
+    flatGeneration_ = LayoutPass::Of(world_).Generation();
+    flatCount_ = targets_.size();
+}
+
+std::vector<Graphic*> EventSystem::RaycastAll(Vector2 screenPoint) const {
+    if (flatGeneration_ != LayoutPass::Of(world_).Generation() || flatCount_ != targets_.size()) RefreshFlat();
+    // The point in each canvas's units (scale factors are read each time).
+    Vector2 points[8];
+    std::vector<Vector2> more;
+    Vector2* mapped = points;
+    if (flatCanvases_.size() > 8) {
+        more.resize(flatCanvases_.size());
+        mapped = more.data();
+    }
+    for (std::size_t c = 0; c < flatCanvases_.size(); ++c) {
+        const Canvas* canvas = flatCanvases_[c].get();
+        mapped[c] = canvas ? screenPoint * canvas->scaleFactor : Vector2{-1e30f, -1e30f};
+    }
+    std::vector<Hit> hits;
+    bool stale = false;
+    const std::size_t n = flatRects_.size();
+    std::vector<std::size_t> under;
+    if (flatOneCanvas_) {
+        // The common case, one canvas: nothing but the rectangles to read.
+        const Vector2 p = mapped[0];
+        for (std::size_t i = 0; i < n; ++i) {
+            const Rect& r = flatRects_[i];
+            if (p.x >= r.x && p.x <= r.XMax() && p.y >= r.y && p.y <= r.YMax()) under.push_back(i);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            int c = flatCanvas_[i];
+            if (c < 0) continue;
+            const Rect& r = flatRects_[i];
+            Vector2 p = mapped[c];
+            if (p.x >= r.x && p.x <= r.XMax() && p.y >= r.y && p.y <= r.YMax()) under.push_back(i);
+        }
+    }
+    for (std::size_t i : under) {
+        int c = flatCanvas_[i];
+        // A hit: checked against the live objects.
+        const Target& t = targets_[i];
+        Graphic* g = t.graphic.get();
+        const Canvas* canvas = flatCanvases_[static_cast<std::size_t>(c)].get();
+        if (!g || !t.rect.get() || !canvas) {
+            stale = true;
+            continue;
+        }
         if (!g->raycastTarget || !g->IsActiveAndEnabled() || !canvas->IsActiveAndEnabled()) continue;
         hits.push_back({canvas->sortingOrder, {}, g});
     }
-    if (gone) std::erase_if(targets_, [](const Target& t) { return !t.graphic; });
+    if (stale) flatGeneration_ = ~std::uint64_t{0};  // something went away: look again next time
     for (Hit& h : hits) h.order = HierarchyOrder(world_, *h.graphic->GetSceneObject());
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/Rect.h"
 
 namespace engine {
 
@@ -65,9 +66,19 @@ private:
         std::uint32_t version = ~0u;
     };
 
+    // The targets' rectangles as of one layout generation, in a flat array
+    // the cast runs through; a hit is checked against the live objects.
+    void RefreshFlat() const;
+
     World& world_;
     Input& input_;
     mutable std::vector<Target> targets_;
+    mutable std::vector<Rect> flatRects_;
+    mutable std::vector<int> flatCanvas_;  // index into flatCanvases_, -1: none
+    mutable std::vector<Ref<Canvas>> flatCanvases_;
+    mutable std::uint64_t flatGeneration_ = ~std::uint64_t{0};
+    mutable std::size_t flatCount_ = 0;
+    mutable bool flatOneCanvas_ = false;  // every target on flatCanvases_[0]
     std::map<int, PointerEventData> pointers_;
 };
 

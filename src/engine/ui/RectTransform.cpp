@@ -87,6 +87,7 @@ void RectTransform::Rebuild() const {
     }
     dirty_ = false;
     ++version_;
+    if (owner) LayoutPass::Of(owner->GetWorld()).Rebuilt();
 }
 
 void RectTransform::MarkDirty() {
