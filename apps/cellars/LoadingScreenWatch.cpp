@@ -3,7 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "shell/update/ConfirmBox.h"
 #include "shell/update/LoadingUI.h"
@@ -33,6 +36,13 @@ LoadingUI* LoadingScreenWatch::FindScreen() {
 }
 
 void LoadingScreenWatch::OnFrame() {
+    if (liftAt_) {
+        // The finger goes up the frame after it went down: a tap, as a player makes it.
+        engine::Input::Of(GetWorld()).Queue(
+            engine::InputEvent::Touch(engine::InputEvent::Kind::TouchUp, kFinger, *liftAt_));
+        liftAt_.reset();
+        return;
+    }
     LoadingUI* screen = FindScreen();
     if (!screen) return;
     WatchStatus(*screen);
@@ -70,5 +80,11 @@ void LoadingScreenWatch::WatchDialog(ConfirmBox& box) {
     engine::Log::Info("[dialog] pressed [" + caption + "]");
     dialogFrames_ = 0;
     dialog_.clear();  // the same dialog shown again after the press is a new showing
-    button->Click();
+    // Pressed through the pointer events, where the button is on the screen.
+    auto* rect = button->GetSceneObject()->GetComponent<engine::RectTransform>();
+    engine::Vector2 at = rect ? rect->CanvasRect().Center() : engine::Vector2{};
+    if (engine::Canvas* canvas = engine::Canvas::FindInParents(*button->GetSceneObject()); canvas && canvas->scaleFactor > 0)
+        at = at * (1 / canvas->scaleFactor);
+    engine::Input::Of(GetWorld()).Queue(engine::InputEvent::Touch(engine::InputEvent::Kind::TouchDown, kFinger, at));
+    liftAt_ = at;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Stands in for the person in front of a headless player's loading screen:
 // logs every new status line and every dialog the screen shows, and, when
-// asked to, presses a dialog button after the dialog has been up for a
-// moment, logging which. Lives on the "GameManager" object, so it outlasts
+// asked to, taps a dialog button (through the pointer events, where the
+// button is on the screen) after the dialog has been up for a moment,
+// logging which. Lives on the "GameManager" object, so it outlasts
 // the scene changes of the update procedures.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 class LoadingUI;
@@ -38,4 +40,6 @@ private:
     std::string status_;
     std::string dialog_;  // title and body of the dialog on screen, empty when none
     int dialogFrames_ = 0;
+    static constexpr int kFinger = 7;
+    std::optional<engine::Vector2> liftAt_;  // a tap in progress: where to lift the finger
 };

@@ -8,6 +8,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputReplay.h"
 #include "engine/io/Environment.h"
 #include "engine/platform/JniJavaBridge.h"
 #include "engine/ui/Canvas.h"
@@ -74,6 +76,15 @@ bool Player::Start() {
     if (!options_.audioOut.empty() && !world_->Service<engine::AudioMixer>().StartRecording(options_.audioOut)) {
         engine::Log::Error("cannot start: the audio file " + options_.audioOut.string() + " cannot be written");
         return false;
+    }
+    if (!options_.inputFile.empty()) {
+        try {
+            engine::Input::Of(*world_).AddSource(
+                std::make_shared<engine::InputReplay>(engine::InputReplay::Load(options_.inputFile)));
+        } catch (const std::invalid_argument& e) {
+            engine::Log::Error(std::string("cannot start: ") + e.what());
+            return false;
+        }
     }
     Facade::SetWorld(world_.get());
     // The component types templates and scenes may name (the packer checks

@@ -70,6 +70,8 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
         } else if (a == "--java") {
             o.javaClassPath = value();
             if (o.javaClassPath.empty()) throw std::invalid_argument("--java: expected a class path");
+        } else if (a == "--input") {
+            o.inputFile = value();
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -84,6 +86,7 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
            "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
+           "               [--input FILE]\n"
            "               [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n"
            "               [--java CLASSPATH]\n";

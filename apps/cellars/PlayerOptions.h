@@ -16,6 +16,7 @@ struct PlayerOptions {
     std::vector<std::string> settings;  // KEY=VALUE overrides
     std::optional<std::string> network;  // wifi, mobile or none
     std::filesystem::path audioOut;       // write what the mixer plays to this WAV file
+    std::filesystem::path inputFile;      // timed input events to replay (JSON lines)
     bool reportScreen = false;          // log the loading screen's status lines and dialogs
     std::string answerDialogs = "none"; // press "confirm" or "cancel" on its dialogs
     std::string javaClassPath;          // run the Java side on a JVM with this class path (as Android)

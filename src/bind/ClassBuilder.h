@@ -34,6 +34,10 @@ public:
     void AddRawStatic(const std::string& name, lua_CFunction f);
     // Sets ClassTable[name] to the value on top of the stack and pops it.
     void SetStaticValue(const std::string& name);
+    // A property accessor written in Lua: the function on top of the stack
+    // (getter: (self) -> value; setter: (self, value)), popped.
+    void SetGetterFunction(const std::string& name) { Store(cls_->getters, name); }
+    void SetSetterFunction(const std::string& name) { Store(cls_->setters, name); }
 
 private:
     void Store(int table, const std::string& name);  // pops the value on top

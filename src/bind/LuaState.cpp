@@ -1,4 +1,5 @@
 #include "bind/LuaState.h"
+#include "bind/ValueTypes.h"
 
 #include <stdexcept>
 
@@ -184,8 +185,6 @@ function bind._step(kind, dt)
   end
 end
 
-Vector2 = { New = function(x, y) return { x = x or 0, y = y or 0 } end }
-Vector3 = { New = function(x, y, z) return { x = x or 0, y = y or 0, z = z or 0 } end }
 )LUA";
 
 void OpenModule(lua_State* L, lua_CFunction open, const char* name, bool global) {
@@ -279,6 +278,7 @@ void LuaState::OpenLibraries() {
     LoadChunk(L_, kHelpers, std::char_traits<char>::length(kHelpers), "=bind");
     lua_insert(L_, -2);
     ProtectedCall(L_, 1, 0);
+    OpenValueTypes(L_);
 }
 
 void LuaState::SetLoader(std::shared_ptr<ScriptLoader> loader) { data_->loader = std::move(loader); }

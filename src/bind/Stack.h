@@ -234,7 +234,7 @@ struct Convert<ByteBuffer> {
     static bool Is(lua_State* L, int idx);
 };
 
-// ---- vectors: tables with x, y (, z) ------------------------------------
+// ---- value types: tables with x, y (, z, w) sharing their type's metatable (ValueTypes.h)
 
 template <>
 struct Convert<engine::Vector2> {
@@ -249,6 +249,23 @@ struct Convert<engine::Vector3> {
     static constexpr bool kValue = true;
     static void Push(lua_State* L, const engine::Vector3& v);
     static engine::Vector3 Check(lua_State* L, int idx);
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+};
+
+template <>
+struct Convert<engine::Quaternion> {
+    static constexpr bool kValue = true;
+    static void Push(lua_State* L, const engine::Quaternion& q);
+    static engine::Quaternion Check(lua_State* L, int idx);
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+};
+
+// A matrix is a table of its 16 numbers, row by row (m[1] .. m[16]).
+template <>
+struct Convert<engine::Matrix4x4> {
+    static constexpr bool kValue = true;
+    static void Push(lua_State* L, const engine::Matrix4x4& m);
+    static engine::Matrix4x4 Check(lua_State* L, int idx);
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
 };
 

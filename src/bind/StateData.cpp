@@ -37,8 +37,9 @@ HostArray* ArrayAt(lua_State* L, const ClassInfo& cls) {
     return static_cast<HostArray*>(cls.CastTo(box->ptr, typeid(HostArray)));
 }
 
-// Methods are found by the Lua-side __index (fast, JIT-friendly); this runs
-// for everything else: host array elements, properties, bases' methods.
+// Methods and known properties are found by the Lua-side __index (fast,
+// JIT-friendly); this runs for everything else: host array elements, bases'
+// properties and methods the first time.
 // Upvalue 1: the ClassInfo. Stack: self, key.
 int IndexFallback(lua_State* L) {
     auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -53,6 +54,12 @@ int IndexFallback(lua_State* L) {
         return 1;
     }
     if (FindMember(L, *cls, &ClassInfo::getters, 2)) {
+        // A base's getter: kept in the class's own table for the Lua-side lookup.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->getters);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
         lua_pushvalue(L, 1);
         lua_call(L, 1, 1);
         return 1;
@@ -94,6 +101,11 @@ int NewIndex(lua_State* L) {
         return 0;
     }
     if (FindMember(L, *cls, &ClassInfo::setters, 2)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->setters);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
         lua_call(L, 2, 0);
@@ -171,12 +183,24 @@ int TracebackHandler(lua_State* L) {
     return 1;
 }
 
+// Methods and properties (the class's own and those of bases looked up
+// once) are found here, in Lua, so that a property costs one host call.
 constexpr const char* kIndexFactory = R"(
-local methods, fallback = ...
+local methods, getters, fallback = ...
 return function(self, key)
   local m = methods[key]
   if m ~= nil then return m end
+  local g = getters[key]
+  if g ~= nil then return g(self) end
   return fallback(self, key)
+end)";
+
+constexpr const char* kNewIndexFactory = R"(
+local setters, fallback = ...
+return function(self, key, value)
+  local s = setters[key]
+  if s ~= nil then return s(self, value) end
+  return fallback(self, key, value)
 end)";
 
 }  // namespace
@@ -206,6 +230,12 @@ StateData::StateData(lua_State* state) : L(state), token(std::make_shared<StateT
         throw std::logic_error("binding layer: " + message);
     }
     indexFactory = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (luaL_loadbuffer(L, kNewIndexFactory, std::char_traits<char>::length(kNewIndexFactory), "=bind") != 0) {
+        std::string message = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        throw std::logic_error("binding layer: " + message);
+    }
+    newIndexFactory = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 StateData::~StateData() { Close(); }
@@ -257,12 +287,16 @@ void StateData::BuildTables(ClassInfo& cls) {
     lua_createtable(L, 0, 5);
     lua_rawgeti(L, LUA_REGISTRYINDEX, indexFactory);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methods);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.getters);
     lua_pushlightuserdata(L, &cls);
     lua_pushcclosure(L, IndexFallback, 1);
-    lua_call(L, 2, 1);
+    lua_call(L, 3, 1);
     lua_setfield(L, -2, "__index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, newIndexFactory);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.setters);
     lua_pushlightuserdata(L, &cls);
     lua_pushcclosure(L, NewIndex, 1);
+    lua_call(L, 2, 1);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, Collect);
     lua_setfield(L, -2, "__gc");

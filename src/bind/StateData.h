@@ -48,6 +48,7 @@ public:
     int tracebackHandler = LUA_NOREF;  // registry reference of the gateway's handler
     int objects = LUA_NOREF;           // weak-valued: identity key -> userdata
     int indexFactory = LUA_NOREF;      // makes the Lua-side __index of a class
+    int newIndexFactory = LUA_NOREF;   // and its __newindex
     std::string lastTraceback;         // written by the traceback handler
     std::shared_ptr<ScriptLoader> loader;  // reads DoFile and require files
 

@@ -1,5 +1,5 @@
 // The player's stand-in for a person at the loading screen: it reports what
-// the screen shows and presses the dialog button it was told to.
+// the screen shows and taps the dialog button it was told to.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -9,6 +9,9 @@
 #include "LoadingScreenWatch.h"
 #include "engine/io/Environment.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "shell/app/AppFacade.h"
@@ -31,17 +34,20 @@ protected:
         Facade::SetWorld(&world);
         watch = world.CreateSceneObject("GameManager")->AddComponent<LoadingScreenWatch>();
         AppFacade::Instance().AddManager<EventManager>(ManagerName::Event);
+        // Laid out on a screen canvas, since the watch taps the buttons where they are.
         auto* init = world.CreateSceneObject("init");
         auto* canvas = world.CreateSceneObject("ScreenCanvas2D", init->GetTransform());
-        auto* place = world.CreateSceneObject("Loading", canvas->GetTransform());
-        auto* root = world.CreateSceneObject("LoadingBg", place->GetTransform());
-        auto* boxObject = world.CreateSceneObject("Box", root->GetTransform());
+        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::RectTransform>();
+        auto* place = Filling("Loading", canvas);
+        auto* root = Filling("LoadingBg", place);
+        auto* boxObject = Filling("Box", root);
         box = boxObject->AddComponent<ConfirmBox>();
-        box->TwoButtonsGroup = world.CreateSceneObject("Two", boxObject->GetTransform());
-        box->OneButtonGroup = world.CreateSceneObject("One", boxObject->GetTransform());
-        box->TwoButtonConfirm = world.CreateSceneObject("Yes", box->TwoButtonsGroup->GetTransform())->AddComponent<engine::Button>();
-        box->TwoButtonCancel = world.CreateSceneObject("No", box->TwoButtonsGroup->GetTransform())->AddComponent<engine::Button>();
-        box->OneButtonConfirm = world.CreateSceneObject("Ok", box->OneButtonGroup->GetTransform())->AddComponent<engine::Button>();
+        box->TwoButtonsGroup = Filling("Two", boxObject);
+        box->OneButtonGroup = Filling("One", boxObject);
+        box->TwoButtonConfirm = ButtonAt("Yes", box->TwoButtonsGroup.get(), {-200, 0});
+        box->TwoButtonCancel = ButtonAt("No", box->TwoButtonsGroup.get(), {200, 0});
+        box->OneButtonConfirm = ButtonAt("Ok", box->OneButtonGroup.get(), {0, -100});
         for (auto* field : {&box->Title, &box->Body, &box->DoubleText1, &box->DoubleText2, &box->OneText})
             *field = world.CreateSceneObject("Text", boxObject->GetTransform())->AddComponent<engine::Text>();
         boxObject->SetActive(false);
@@ -52,6 +58,20 @@ protected:
         RunFrames(2);
     }
     ~ScreenWatchTest() override { Facade::SetWorld(nullptr); }
+
+    engine::SceneObject* Filling(const char* name, engine::SceneObject* parent) {
+        engine::SceneObject* o = world.CreateSceneObject(name, parent->GetTransform());
+        o->AddComponent<engine::RectTransform>()->Stretch();
+        return o;
+    }
+    engine::Button* ButtonAt(const char* name, engine::SceneObject* parent, engine::Vector2 at) {
+        engine::SceneObject* o = world.CreateSceneObject(name, parent->GetTransform());
+        auto* r = o->AddComponent<engine::RectTransform>();
+        r->SetAnchoredPosition(at);
+        r->SetSizeDelta({150, 60});
+        o->AddComponent<engine::Image>();
+        return o->AddComponent<engine::Button>();
+    }
 
     std::string DialogLine() const { return "[dialog] " + box->Title->GetText() + ": " + box->Body->GetText(); }
 

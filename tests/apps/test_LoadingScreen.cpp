@@ -104,8 +104,8 @@ TEST(LoadingScreen, PlayerShowsThePackedScreenWiredToItsComponents) {
     // Stretched over its place, English logo, every reference set.
     auto* rect = ui->GetSceneObject()->GetComponent<engine::RectTransform>();
     ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->anchorMin.x, 0.0f);
-    EXPECT_EQ(rect->anchorMax.y, 1.0f);
+    EXPECT_EQ(rect->AnchorMin().x, 0.0f);
+    EXPECT_EQ(rect->AnchorMax().y, 1.0f);
     const engine::Transform* root = ui->GetSceneObject()->GetTransform();
     for (const char* logo : {"Background/Logo", "Background/Logo_CHS", "Background/Logo_DCH"})
         EXPECT_NE(root->Find(logo), nullptr) << logo;

@@ -10,6 +10,7 @@
 
 #include "Player.h"
 #include "PlayerOptions.h"
+#include "engine/input/Input.h"
 #include "shell/app/AppFacade.h"
 #include "shell/app/GameManager.h"
 #include "shell/app/Main.h"
@@ -101,6 +102,34 @@ TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerInput, ReplayFileDrivesTheWorldsInputAndABadLineStopsTheStart) {
+    testkit::LogCapture log;
+    testkit::TempDir package{"player-package"}, data{"player-data"}, files{"player-input"};
+    files.Write("tap.jsonl", "{\"frame\": 2, \"kind\": \"touch\", \"phase\": \"down\", \"x\": 640, \"y\": 360}\n");
+    files.Write("bad.jsonl", "\n{\"frame\": 1, \"kind\": \"touch\", \"phase\": \"press\", \"x\": 1, \"y\": 1}\n");
+    {
+        PlayerOptions o = Options(package, data);
+        o.inputFile = files.Path() / "tap.jsonl";
+        Player player(o);
+        ASSERT_TRUE(player.Start());
+        player.Step();
+        EXPECT_TRUE(engine::Input::Of(player.World()).Touches().empty());
+        player.Step();
+        ASSERT_EQ(engine::Input::Of(player.World()).Touches().size(), 1u);
+        EXPECT_EQ(engine::Input::Of(player.World()).Touches()[0].position, (engine::Vector2{640, 360}));
+        player.Quit();
+    }
+    PlayerOptions o = Options(package, data);
+    o.inputFile = files.Path() / "bad.jsonl";
+    Player player(o);
+    EXPECT_FALSE(player.Start());
+    EXPECT_TRUE(log.Contains("bad.jsonl:2: phase: expected one of down, move, up, cancel, got \"press\""));
 }
 
 }  // namespace

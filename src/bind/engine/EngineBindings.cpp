@@ -4,7 +4,8 @@ namespace bindings {
 
 void BindEngine(lua_State* L, engine::World& world) {
     BindCore(L, world);
-    BindUi(L);
+    BindUi(L, world);
+    BindInput(L, world);
     BindAudio(L);
     BindAssets(L);
 }

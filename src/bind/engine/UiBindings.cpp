@@ -1,7 +1,8 @@
 // Script access to engine/ui: the described UI component types with their
-// methods, Rect, rich-text links and the RectTransform axis.
+// methods, Rect, rich-text links, the RectTransform axis and Screen.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bind/Class.h"
 #include "bind/DescribedClass.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Screen.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UiComponents.h"
 
@@ -45,6 +47,12 @@ void BindLayout(lua_State* L) {
         .Method("SetOffsets", &RectTransform::SetOffsets)
         .Method("SetAnchors", &RectTransform::SetAnchors)
         .Method("Stretch", &RectTransform::Stretch)
+        // Lower-left, upper-left, upper-right, lower-right, in world space (an array from 0).
+        .Method("GetWorldCorners",
+                [](RectTransform& r) {
+                    auto c = r.WorldCorners();
+                    return std::vector<engine::Vector3>(c.begin(), c.end());
+                })
         .Method("SetSizeWithCurrentAnchors", [](RectTransform& r, int axis, float size) {
             if (axis < 0 || axis > 1)
                 throw std::invalid_argument("bad axis value " + std::to_string(axis) + " (0..1 expected)");
@@ -77,8 +85,19 @@ void BindWidgets(lua_State* L) {
 
 }  // namespace
 
-void BindUi(lua_State* L) {
+void BindScreen(lua_State* L, engine::World& world) {
+    engine::Screen* screen = &engine::Screen::Of(world);
+    Class<engine::Screen>(L, "Screen")
+        .StaticProperty("width", [screen] { return screen->Width(); })
+        .StaticProperty("height", [screen] { return screen->Height(); })
+        .StaticProperty("dpi", [screen] { return screen->dpi; })
+        .StaticProperty("safeArea", [screen] { return screen->SafeArea(); })
+        .StaticProperty("orientation", [screen] { return std::string(screen->Orientation()); });
+}
+
+void BindUi(lua_State* L, engine::World& world) {
     BindRect(L);
+    BindScreen(L, world);
     BindDescriptions(L, engine::UiComponents::Descriptions());
     BindLayout(L);
     BindRichText(L);

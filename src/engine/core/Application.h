@@ -1,6 +1,7 @@
 #pragma once
 // What scripts and the shell ask of the running application.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -26,6 +27,11 @@ public:
     bool RunInBackground() const { return runInBackground_; }
     void SetRunInBackground(bool run) { runInBackground_ = run; }
 
+    // A desktop has no browser to hand a link to: the URL is recorded (and
+    // logged by the caller), never thrown; tests read it back.
+    void OpenURL(std::string url) { openedUrls_.push_back(std::move(url)); }
+    const std::vector<std::string>& OpenedURLs() const { return openedUrls_; }
+
     bool IsFocused() const { return focused_; }
     bool IsPaused() const { return paused_; }
 
@@ -39,6 +45,7 @@ private:
     bool runInBackground_ = true;
     bool focused_ = true;
     bool paused_ = false;
+    std::vector<std::string> openedUrls_;
 };
 
 }  // namespace engine

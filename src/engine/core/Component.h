@@ -19,6 +19,13 @@ public:
     Transform* GetTransform() const;
     World& GetWorld() const;
 
+    // Told of changes in the hierarchy around it, for components that cache
+    // what follows from it (a rectangle's place in its parent's). They run
+    // on the main thread, must not throw, and are not script callbacks.
+    virtual void OnAttached() {}                  // joined its object
+    virtual void OnRemoving() {}                  // is about to leave it (destroyed)
+    virtual void OnTransformParentChanged() {}    // its object was re-parented
+
 private:
     friend class SceneObject;
     SceneObject* owner_ = nullptr;

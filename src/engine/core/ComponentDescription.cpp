@@ -13,6 +13,7 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::String: return "string";
         case FieldType::Vector2: return "Vector2";
         case FieldType::Vector3: return "Vector3";
+        case FieldType::Quaternion: return "Quaternion";
         case FieldType::Color: return "Color";
         case FieldType::Enum: return "enum";
         case FieldType::Object: return "object";
@@ -88,6 +89,11 @@ FieldValue FieldDescription::Parse(const json& v) const {
         case FieldType::Vector3:
             if (v.is_array() && v.size() == 3) return Vector3{Number(v[0]), Number(v[1]), Number(v[2])};
             throw std::invalid_argument("expected [x, y, z], got " + v.dump());
+        case FieldType::Quaternion:
+            // Euler degrees [x, y, z] or the quaternion [x, y, z, w]
+            if (v.is_array() && v.size() == 3) return Quaternion::Euler({Number(v[0]), Number(v[1]), Number(v[2])});
+            if (v.is_array() && v.size() == 4) return Quaternion{Number(v[0]), Number(v[1]), Number(v[2]), Number(v[3])};
+            throw std::invalid_argument("expected Euler degrees [x, y, z] or [x, y, z, w], got " + v.dump());
         case FieldType::Color: return ParseColor(v);
         case FieldType::Enum:
             if (v.is_string()) {

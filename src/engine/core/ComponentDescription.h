@@ -136,6 +136,11 @@ struct FieldTraits<Vector3> {
     using Held = Vector3;
 };
 template <>
+struct FieldTraits<Quaternion> {
+    static constexpr FieldType kType = FieldType::Quaternion;
+    using Held = Quaternion;
+};
+template <>
 struct FieldTraits<Color> {
     static constexpr FieldType kType = FieldType::Color;
     using Held = Color;

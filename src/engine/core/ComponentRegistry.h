@@ -23,7 +23,7 @@ class SceneObject;
 
 class ComponentRegistry {
 public:
-    // Knows the root types every other type stands on (Component, Behaviour).
+    // Knows the root types every other type stands on (Component, Transform, Behaviour).
     ComponentRegistry();
 
     // Adds (or replaces) a type. Its base must be known already, so that

@@ -11,6 +11,7 @@
 #include "engine/core/MeshRenderer.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/SkinnedMeshRenderer.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -128,6 +129,27 @@ void AddLayers(Animator& animator, const json& v, const StateMachineBehaviourReg
 std::vector<ComponentDescription> CoreComponents::Roots() {
     std::vector<ComponentDescription> out;
     out.push_back(Describe<Component>("Component").Abstract().Doc("Something attached to a scene object."));
+    // Every object has exactly one: reached as obj.transform, never added by name.
+    out.push_back(Describe<Transform, Component>("Transform")
+                      .Abstract()
+                      .Doc("Place in the hierarchy and placement relative to the parent.")
+                      .Field("localPosition", &Transform::localPosition)
+                      .Field("localRotation", &Transform::localRotation)
+                      .Field("localScale", &Transform::localScale)
+                      .Field("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
+                      .Doc("The local rotation as Euler degrees (Z, then X, then Y).")
+                      .Field("position", &Transform::Position, &Transform::SetPosition)
+                      .Doc("World position.")
+                      .Field("rotation", &Transform::Rotation, &Transform::SetRotation)
+                      .Doc("World rotation.")
+                      .Field("eulerAngles", &Transform::EulerAngles, &Transform::SetEulerAngles)
+                      .Doc("World rotation as Euler degrees.")
+                      .Getter("lossyScale", &Transform::LossyScale)
+                      .Doc("World scale (exact without rotated, non-uniformly scaled parents).")
+                      .Getter("parent", &Transform::Parent)
+                      .Of("Transform")
+                      .Doc("Null at a root; set with SetParent.")
+                      .Getter("childCount", [](const Transform& t) { return static_cast<int>(t.ChildCount()); }));
     out.push_back(Describe<Behaviour, Component>("Behaviour")
                       .Abstract()
                       .Doc("A component the frame loop calls; off while disabled.")

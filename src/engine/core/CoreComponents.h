@@ -23,7 +23,7 @@ class StateMachineBehaviourRegistry;
 class CoreComponents {
 public:
     CoreComponents() = delete;
-    // Component and Behaviour: the bases every registry starts with.
+    // Component, Transform and Behaviour: the bases every registry starts with.
     static std::vector<ComponentDescription> Roots();
     // The rest of the core types; the animator's "layers" reader makes its
     // state behaviours from `stateKinds` (none known without it).

@@ -19,6 +19,7 @@ enum class FieldType {
     String,
     Vector2,
     Vector3,
+    Quaternion,
     Color,
     Enum,    // held as its index into the field's enum names
     Object,  // a scene object or component (or nothing)
@@ -26,7 +27,7 @@ enum class FieldType {
 };
 
 // Alternatives in the order of FieldType up to Object (Enum shares int).
-using FieldValue = std::variant<bool, int, float, std::string, Vector2, Vector3, Color, Object*>;
+using FieldValue = std::variant<bool, int, float, std::string, Vector2, Vector3, Quaternion, Color, Object*>;
 
 // "number", "Vector2"...: how pages and messages name a field type.
 std::string_view FieldTypeName(FieldType type);

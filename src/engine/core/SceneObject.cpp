@@ -21,10 +21,10 @@ Scene* SceneObject::GetScene() const {
     return root->scene_;
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->Parent())
-        if (!t->GetSceneObject()->activeSelf_) return false;
-    return true;
+void SceneObject::RefreshActive() {
+    const Transform* parent = transform_->Parent();
+    activeInHierarchy_ = activeSelf_ && (!parent || parent->GetSceneObject()->activeInHierarchy_);
+    for (Transform* child : transform_->Children()) child->GetSceneObject()->RefreshActive();
 }
 
 void SceneObject::SetActive(bool active) {
@@ -34,6 +34,7 @@ void SceneObject::SetActive(bool active) {
         before.emplace_back(const_cast<SceneObject*>(&o), o.ActiveInHierarchy());
     });
     activeSelf_ = active;
+    RefreshActive();
     world_.ActiveChanged(*this, before);
 }
 
@@ -47,6 +48,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    raw->OnAttached();
     world_.ComponentAttached(raw);
 }
 

@@ -27,7 +27,8 @@ public:
     Transform* GetTransform() const { return transform_; }
 
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    // Cached: kept current by SetActive and re-parenting.
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     // Runs OnCreate / OnEnable / OnDisable on the components of every object
     // below whose active-in-hierarchy state changes.
     void SetActive(bool active);
@@ -79,6 +80,9 @@ private:
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;  // for roots; children take their root's scene
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    // Recomputes the cached flag here and below from the parent's.
+    void RefreshActive();
     int layer_ = 0;
     std::string tag_;
     std::vector<std::unique_ptr<Component>> components_;

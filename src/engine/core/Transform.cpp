@@ -27,6 +27,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         before.emplace_back(const_cast<SceneObject*>(&o), o.ActiveInHierarchy());
     });
     Vector3 world_pos = Position();
+    Quaternion world_rot = Rotation();
+    Vector3 world_scale = LossyScale();
     Scene* scene = self->GetScene();
     DetachFromParent();
     parent_ = parent;
@@ -37,7 +39,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         self->scene_ = scene ? scene : &world.ActiveScene();
         self->scene_->roots_.push_back(self);
     }
-    if (worldPositionStays) SetPosition(world_pos);
+    if (worldPositionStays) {
+        SetPosition(world_pos);
+        SetRotation(world_rot);
+        Vector3 ps = parent ? parent->LossyScale() : Vector3{1, 1, 1};
+        localScale = {ps.x != 0 ? world_scale.x / ps.x : 0, ps.y != 0 ? world_scale.y / ps.y : 0,
+                      ps.z != 0 ? world_scale.z / ps.z : 0};
+    }
+    self->RefreshActive();
+    for (const auto& c : self->Components()) c->OnTransformParentChanged();
     world.ActiveChanged(*self, before);
 }
 
@@ -123,6 +133,27 @@ void Transform::SetPosition(Vector3 world) {
     Vector3 s = parent_->LossyScale();
     Vector3 local = inv.Rotate(d);
     localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+}
+
+void Transform::SetRotation(Quaternion world) {
+    localRotation = parent_ ? parent_->Rotation().Inverse() * world : world;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    Vector3 local = Rotation().Inverse().Rotate(world - Position());
+    Vector3 s = LossyScale();
+    return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
+    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+}
+
+Matrix4x4 Transform::WorldToLocalMatrix() const {
+    Matrix4x4 out;
+    LocalToWorldMatrix().Inverse(out);
+    return out;
 }
 
 }  // namespace engine

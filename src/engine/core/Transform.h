@@ -13,8 +13,9 @@ public:
     std::string_view TypeName() const override { return "Transform"; }
 
     Transform* Parent() const { return parent_; }
-    // Re-parents (null: becomes a root of its scene). Keeps the world position
-    // when asked, else the local placement.
+    // Re-parents (null: becomes a root of its scene). Keeps the world
+    // placement (position, rotation and, as far as the new parent's scale
+    // allows, scale) when asked, else the local placement.
     void SetParent(Transform* parent, bool worldPositionStays = false);
     std::size_t ChildCount() const { return children_.size(); }
     Transform* GetChild(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
@@ -35,8 +36,16 @@ public:
     Vector3 Position() const;
     void SetPosition(Vector3 world);
     Quaternion Rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 LocalEulerAngles() const { return localRotation.ToEuler(); }
+    void SetLocalEulerAngles(Vector3 degrees) { localRotation = Quaternion::Euler(degrees); }
+    Vector3 EulerAngles() const { return Rotation().ToEuler(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
     Vector3 LossyScale() const;
     Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const;
 
 private:
     friend class SceneObject;

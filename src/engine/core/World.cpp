@@ -26,6 +26,7 @@ SceneObject* World::CreateSceneObject(std::string name, Transform* parent) {
     if (parent) {
         raw->transform_->parent_ = parent;
         parent->children_.push_back(raw->transform_);
+        raw->activeInHierarchy_ = parent->GetSceneObject()->activeInHierarchy_;
     } else {
         raw->scene_ = &ActiveScene();
         raw->scene_->roots_.push_back(raw);
@@ -158,6 +159,7 @@ void World::ComponentAttached(Component* c) {
     auto* b = dynamic_cast<Behaviour*>(c);
     if (!b) return;
     behaviours_.emplace_back(b);
+    for (auto& list : hookLists_) list.emplace_back(b);
     if (b->GetSceneObject()->ActiveInHierarchy()) {
         if (!b->created_) {
             b->created_ = true;
@@ -226,9 +228,34 @@ void World::ForEachBehaviour(F&& f) {
     }
 }
 
+template <class F>
+void World::RunHook(BehaviourHook hook, const char* name, F call) {
+    static constexpr std::uint8_t kBits[HookCount] = {Behaviour::kFrameHook, Behaviour::kPhysicsHook,
+                                                      Behaviour::kAfterFrameHook, Behaviour::kGuiHook};
+    const std::uint8_t bit = kBits[hook];
+    auto& list = hookLists_[hook];
+    bool drop = false;
+    // Behaviours added during the pass wait for the next one.
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i].get();
+        if (!b) {
+            drop = true;
+            continue;
+        }
+        if (!b->started_ || !b->IsActiveAndEnabled()) continue;
+        Guard(*b, name, [&] { call(*b); });
+        drop = drop || (b->unusedHooks_ & bit);
+    }
+    if (drop)
+        std::erase_if(list, [bit](const Ref<Behaviour>& r) { return !r || (r->unusedHooks_ & bit); });
+}
+
 void World::RunHooks(FramePhase phase) {
-    // Copy: a hook may add or remove hooks.
+    // Copy: a hook may add or remove hooks. The copy's storage is kept from
+    // frame to frame (a hook that runs hooks itself makes its own).
     std::vector<std::function<void()>> run;
+    run.swap(hookScratch_);
     for (auto& h : hooks_)
         if (h.phase == phase) run.push_back(h.fn);
     for (auto& fn : run) {
@@ -238,6 +265,8 @@ void World::RunHooks(FramePhase phase) {
             Log::Exception(std::string("Frame hook: ") + e.what());
         }
     }
+    run.clear();
+    if (run.capacity() > hookScratch_.capacity()) hookScratch_.swap(run);
 }
 
 int World::AddFrameHook(FramePhase phase, std::function<void()> hook) {
@@ -260,6 +289,13 @@ void World::Step() {
     time_.unscaledTime += raw;
     float dt = unscaled * time_.timeScale;
 
+    if (inputPass_) {
+        try {
+            inputPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Input: ") + e.what());
+        }
+    }
     RunHooks(FramePhase::BeginFrame);
     RunPendingStarts();
 
@@ -271,7 +307,7 @@ void World::Step() {
     while (time_.timeScale > 0 && physicsAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
         physicsAccumulator_ -= time_.fixedDeltaTime;
         physicsTime += time_.fixedDeltaTime;
-        ForEachBehaviour([this](Behaviour& b) { Guard(b, "OnPhysicsStep", [&b] { b.OnPhysicsStep(); }); });
+        RunHook(PhysicsHook, "OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
         RunHooks(FramePhase::PhysicsStep);
     }
     time_.inPhysicsStep = false;
@@ -280,11 +316,25 @@ void World::Step() {
     time_.deltaTime = dt;
     time_.smoothDeltaTime = time_.frameCount == 1 ? dt : time_.smoothDeltaTime * 0.8f + dt * 0.2f;
 
+    if (pointerPass_) {
+        try {
+            pointerPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Pointer events: ") + e.what());
+        }
+    }
     RunPendingStarts();
-    ForEachBehaviour([this](Behaviour& b) { Guard(b, "OnFrame", [&b] { b.OnFrame(); }); });
+    RunHook(FrameHook, "OnFrame", [](Behaviour& b) { b.OnFrame(); });
     routines_.Tick(RoutineRunner::Phase::Frame);
-    ForEachBehaviour([this](Behaviour& b) { Guard(b, "OnAfterFrame", [&b] { b.OnAfterFrame(); }); });
-    ForEachBehaviour([this](Behaviour& b) { Guard(b, "OnGui", [&b] { b.OnGui(); }); });
+    if (layoutPass_) {
+        try {
+            layoutPass_();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Layout pass: ") + e.what());
+        }
+    }
+    RunHook(AfterFrameHook, "OnAfterFrame", [](Behaviour& b) { b.OnAfterFrame(); });
+    RunHook(GuiHook, "OnGui", [](Behaviour& b) { b.OnGui(); });
     routines_.Tick(RoutineRunner::Phase::EndOfFrame);
     RunHooks(FramePhase::EndFrame);
     FlushDestroyed();
@@ -348,6 +398,7 @@ void World::MarkDestroyed(SceneObject& object) {
 }
 
 void World::FlushDestroyed() {
+    const bool freedAny = !destroyQueue_.empty();
     // OnDestroy may destroy more; bounded passes keep a runaway chain from hanging the frame.
     for (int pass = 0; pass < 64 && !destroyQueue_.empty(); ++pass) {
         auto queue = std::move(destroyQueue_);
@@ -366,11 +417,12 @@ void World::FlushDestroyed() {
                 routines_.StopAll(b->Anchor().get());
                 if (b->created_) Guard(*b, "OnDestroy", [b] { b->OnDestroy(); });
             }
+            c->OnRemoving();
             std::erase_if(owner->components_, [c](const std::unique_ptr<Component>& u) { return u.get() == c; });
         }
     }
     if (!destroyQueue_.empty()) Log::Warning("Destroy chain still growing after 64 passes; finishing next frame");
-    std::erase_if(behaviours_, [](const Ref<Behaviour>& r) { return !r; });
+    if (freedAny) std::erase_if(behaviours_, [](const Ref<Behaviour>& r) { return !r; });
 }
 
 void World::FreeSceneObject(SceneObject* object) {

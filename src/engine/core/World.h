@@ -1,10 +1,11 @@
 #pragma once
 // The engine instance: scenes, scene objects, the frame loop, time, routines.
 //
-// One frame, in order:
-//   begin-frame hooks; pending OnStart; physics steps at the fixed step
-//   (OnPhysicsStep, physics hooks); pending OnStart; OnFrame; routines;
-//   OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
+// One frame, in order (each hook calls only the behaviours implementing it):
+//   the input step (SetInputPass); begin-frame hooks; pending OnStart; physics steps at the fixed step
+//   (OnPhysicsStep, physics hooks); the pointer-event pass (SetPointerPass);
+//   pending OnStart; OnFrame; routines;
+//   the layout pass (SetLayoutPass); OnAfterFrame; GUI pass (OnGui); end-of-frame waits; end-of-frame hooks;
 //   destruction of everything destroyed during the frame.
 #include <functional>
 #include <unordered_map>
@@ -71,6 +72,14 @@ public:
     // The component types templates and scene files may name.
     ComponentRegistry& Components() { return components_; }
 
+    // The one layout pass of a frame, after the routines and before the
+    // after-frame step (the UI's LayoutPass sets it; empty to clear it).
+    void SetLayoutPass(std::function<void()> pass) { layoutPass_ = std::move(pass); }
+    // The input step, first in the frame (before the begin-frame hooks).
+    void SetInputPass(std::function<void()> pass) { inputPass_ = std::move(pass); }
+    // The pointer-event pass, after the physics steps and before the frame step.
+    void SetPointerPass(std::function<void()> pass) { pointerPass_ = std::move(pass); }
+
     // Services that live below the shell (HTTP polling, physics triggers...).
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int token);
@@ -79,6 +88,11 @@ public:
     // T is built from World& when it can be, else default-constructed.
     template <class T>
     T& Service();
+
+    // The per-frame hooks and how many behaviours each still calls (those
+    // not yet found idle for it): what a frame's cost grows with.
+    enum BehaviourHook : std::size_t { FrameHook, PhysicsHook, AfterFrameHook, GuiHook, HookCount };
+    std::size_t HookListLength(BehaviourHook hook) const { return hookLists_[hook].size(); }
 
     // Called by engine::Destroy.
     void Destroy(Object* object);
@@ -99,6 +113,10 @@ private:
     void RunPendingStarts();
     template <class F>
     void ForEachBehaviour(F&& f);
+    // Calls `call` on the started, active and enabled behaviours of one
+    // hook's list, dropping those that turn out not to implement it.
+    template <class F>
+    void RunHook(BehaviourHook hook, const char* name, F call);
     void Guard(Behaviour& b, const char* hook, const std::function<void()>& call);
     void RunHooks(FramePhase phase);
     void MarkDestroyed(SceneObject& object);
@@ -116,6 +134,8 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::vector<Ref<Behaviour>> behaviours_;  // creation order
+    // Per hook, in creation order: the behaviours that may implement it.
+    std::vector<Ref<Behaviour>> hookLists_[HookCount];
     std::vector<Ref<Behaviour>> pendingStart_;
     struct Pending {
         std::shared_ptr<ObjectAnchor> anchor;  // anchor->object is null once freed
@@ -129,6 +149,10 @@ private:
         std::function<void()> fn;
     };
     std::vector<Hook> hooks_;
+    std::function<void()> layoutPass_;
+    std::function<void()> pointerPass_;
+    std::function<void()> inputPass_;
+    std::vector<std::function<void()>> hookScratch_;  // RunHooks' copy, kept for its storage
     int nextHookToken_ = 1;
     bool shuttingDown_ = false;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // last member: destroyed first

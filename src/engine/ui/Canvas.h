@@ -23,10 +23,16 @@ public:
     // Canvas units per screen pixel, as a scaler sets it.
     float scaleFactor = 1;
 
+    // The root rectangle of the tree follows the canvas.
+    // A canvas in the world brings the pointer events with it.
+    void OnAttached() override;
+    void OnRemoving() override { MarkRect(); }
+
     // The nearest canvas on this object or one of its parents.
     static Canvas* FindInParents(const SceneObject& object);
 
 private:
+    void MarkRect() const;
     Vector2 size_{1280, 720};
 };
 

@@ -1,5 +1,7 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/ui/EventSystem.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -10,6 +12,8 @@ RectTransform* Graphic::GetRectTransform() const {
     SceneObject* owner = GetSceneObject();
     return owner ? owner->GetComponent<RectTransform>() : nullptr;
 }
+
+void Graphic::OnAttached() { EventSystem::Of(GetWorld()).AddTarget(*this); }
 
 Canvas* Graphic::GetCanvas() const {
     SceneObject* owner = GetSceneObject();

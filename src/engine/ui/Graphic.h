@@ -21,6 +21,9 @@ public:
     bool IsVisible() const { return IsActiveAndEnabled() && color.a > 0; }
     RectTransform* GetRectTransform() const;
     Canvas* GetCanvas() const;
+
+    // Pointer rays are cast against every graphic that joined an object.
+    void OnAttached() override;
 };
 
 }  // namespace engine

@@ -7,8 +7,10 @@
 // corners away from the anchors:
 //   corner min = parent min + anchorMin * parent size + offsetMin
 //   corner max = parent min + anchorMax * parent size + offsetMax
-// The pivot (a fraction of the own rectangle) is the point anchoredPosition
-// places, relative to the anchors' reference point.
+// The pivot (a fraction of the own rectangle) is the point the anchored
+// position places, relative to the anchors' reference point.
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -21,13 +23,18 @@ class RectTransform : public Component {
 public:
     std::string_view TypeName() const override { return "RectTransform"; }
 
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 pivot{0.5f, 0.5f};
+    Vector2 AnchorMin() const { return anchorMin_; }
+    Vector2 AnchorMax() const { return anchorMax_; }
+    Vector2 Pivot() const { return pivot_; }
     // Position of the pivot relative to the anchors' reference point.
-    Vector2 anchoredPosition{};
+    Vector2 AnchoredPosition() const { return anchoredPosition_; }
     // Size minus the part the anchors stretch (the full size when both anchors meet).
-    Vector2 sizeDelta{100, 100};
+    Vector2 SizeDelta() const { return sizeDelta_; }
+    void SetAnchorMin(Vector2 v) { Change(anchorMin_, v); }
+    void SetAnchorMax(Vector2 v) { Change(anchorMax_, v); }
+    void SetPivot(Vector2 v) { Change(pivot_, v); }
+    void SetAnchoredPosition(Vector2 v) { Change(anchoredPosition_, v); }
+    void SetSizeDelta(Vector2 v) { Change(sizeDelta_, v); }
 
     Vector2 OffsetMin() const;
     Vector2 OffsetMax() const;
@@ -35,8 +42,11 @@ public:
     void SetOffsetMax(Vector2 offset);
     // Places all four corners relative to the anchors in one go.
     void SetOffsets(Vector2 offsetMin, Vector2 offsetMax);
-    // Sets both anchors to one point.
-    void SetAnchors(Vector2 min, Vector2 max) { anchorMin = min; anchorMax = max; }
+    // Sets both anchors.
+    void SetAnchors(Vector2 min, Vector2 max) {
+        Change(anchorMin_, min);
+        Change(anchorMax_, max);
+    }
     // Fills the parent: anchors at the corners, zero offsets.
     void Stretch();
 
@@ -54,9 +64,46 @@ public:
     // Own rectangle in the coordinates of the root of the UI tree.
     Rect CanvasRect() const;
     Vector2 Size() const { return LocalRect().Size(); }
+    // The four corners in world space (lower-left, upper-left, upper-right,
+    // lower-right): the local rectangle through the object's transform.
+    std::array<Vector3, 4> WorldCorners() const;
+
+    // Both rectangles are cached. Changing a field here, the parent's
+    // rectangle, the parent itself or the canvas size marks this rectangle
+    // and every one below it dirty; reads and the frame's layout pass
+    // rebuild only what is dirty.
+    bool IsDirty() const { return dirty_; }
+    // Counts the rebuilds: a holder of something that follows from the
+    // hierarchy above (the nearest canvas) knows to look again when it moves.
+    std::uint32_t Version() const { return version_; }
+    void MarkDirty();
+    // Rebuilds this rectangle and the dirty ones below it (the layout pass);
+    // returns how many were rebuilt.
+    int RebuildDirty();
+
+    void OnAttached() override;
+    void OnRemoving() override;
+    void OnTransformParentChanged() override { MarkDirty(); }
 
 private:
-    Rect CanvasRectIn(const Rect& parentArea) const;
+    void Change(Vector2& field, Vector2 value) {
+        if (field == value) return;
+        field = value;
+        MarkDirty();
+    }
+    void Rebuild() const;
+    void MarkChildrenDirty() const;
+
+    Vector2 anchorMin_{0.5f, 0.5f};
+    Vector2 anchorMax_{0.5f, 0.5f};
+    Vector2 pivot_{0.5f, 0.5f};
+    Vector2 anchoredPosition_{};
+    Vector2 sizeDelta_{100, 100};
+
+    mutable bool dirty_ = true;
+    mutable std::uint32_t version_ = 0;
+    mutable Rect localRect_;
+    mutable Rect canvasRect_;
 };
 
 }  // namespace engine

@@ -13,4 +13,12 @@ bool Screen::SetSize(int width, int height) {
     return true;
 }
 
+bool Screen::SetSafeArea(Rect area) {
+    if (!(area.width > 0 && area.height > 0 && area.x >= 0 && area.y >= 0 && area.XMax() <= width_ &&
+          area.YMax() <= height_))
+        return false;
+    safeArea_ = area;
+    return true;
+}
+
 }  // namespace engine

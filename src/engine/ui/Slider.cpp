@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
 namespace engine {
 
 float Slider::Clamp(float value) const {
@@ -61,12 +65,33 @@ void Slider::UpdateFill() {
     RectTransform* fill = FillRect();
     if (!fill) return;
     float t = NormalizedValue();
+    Vector2 min = fill->AnchorMin(), max = fill->AnchorMax();
     switch (direction) {
-        case Direction::LeftToRight: fill->anchorMin.x = 0; fill->anchorMax.x = t; break;
-        case Direction::RightToLeft: fill->anchorMin.x = 1 - t; fill->anchorMax.x = 1; break;
-        case Direction::BottomToTop: fill->anchorMin.y = 0; fill->anchorMax.y = t; break;
-        case Direction::TopToBottom: fill->anchorMin.y = 1 - t; fill->anchorMax.y = 1; break;
+        case Direction::LeftToRight: min.x = 0; max.x = t; break;
+        case Direction::RightToLeft: min.x = 1 - t; max.x = 1; break;
+        case Direction::BottomToTop: min.y = 0; max.y = t; break;
+        case Direction::TopToBottom: min.y = 1 - t; max.y = 1; break;
     }
+    fill->SetAnchors(min, max);
+}
+
+void Slider::FollowPointer(PointerEventData& e) {
+    if (!IsInteractable()) return;
+    auto* rect = GetSceneObject()->GetComponent<RectTransform>();
+    if (!rect) return;
+    Rect r = rect->CanvasRect();
+    Canvas* canvas = Canvas::FindInParents(*GetSceneObject());
+    Vector2 p = e.position * (canvas ? canvas->scaleFactor : 1.0f);
+    auto along = [](float v, float min, float size) { return size > 0 ? std::clamp((v - min) / size, 0.0f, 1.0f) : 0.0f; };
+    float t = 0;
+    switch (direction) {
+        case Direction::LeftToRight: t = along(p.x, r.x, r.width); break;
+        case Direction::RightToLeft: t = 1 - along(p.x, r.x, r.width); break;
+        case Direction::BottomToTop: t = along(p.y, r.y, r.height); break;
+        case Direction::TopToBottom: t = 1 - along(p.y, r.y, r.height); break;
+    }
+    SetNormalizedValue(t);
+    e.used = true;
 }
 
 }  // namespace engine

@@ -6,12 +6,13 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/PointerHandlers.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
 
-class Slider : public Selectable {
+class Slider : public Selectable, public PointerDownHandler, public DragHandler {
 public:
     std::string_view TypeName() const override { return "Slider"; }
 
@@ -46,7 +47,13 @@ public:
 
     void OnEnable() override { UpdateFill(); }
 
+    // A press or a drag on the slider puts the value where the pointer is
+    // along its rectangle (while interactable).
+    void OnPointerDown(PointerEventData& e) override { FollowPointer(e); }
+    void OnDrag(PointerEventData& e) override { FollowPointer(e); }
+
 private:
+    void FollowPointer(PointerEventData& e);
     float Clamp(float value) const;
     void Apply(float value, bool notify);
     void UpdateFill();

@@ -25,11 +25,11 @@ void LuaUtil::SetScale(engine::SceneObject* o, float x, float y, float z) {
 }
 
 void LuaUtil::SetSize(engine::SceneObject* o, float x, float y) {
-    if (auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr) rt->sizeDelta = {x, y};
+    if (auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr) rt->SetSizeDelta({x, y});
 }
 
 std::string LuaUtil::GetSize(engine::SceneObject* o) {
     auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr;
     if (!rt) return "";
-    return Shortest(rt->sizeDelta.x) + "," + Shortest(rt->sizeDelta.y);
+    return Shortest(rt->SizeDelta().x) + "," + Shortest(rt->SizeDelta().y);
 }

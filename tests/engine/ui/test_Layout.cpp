@@ -49,9 +49,9 @@ TEST_F(RectLayout, AnchorsOffsetsAndPivotPlaceTheRectangle) {
     for (const Case& c : cases) {
         RectTransform* r = Child(root, c.what);
         r->SetAnchors(c.anchorMin, c.anchorMax);
-        r->pivot = c.pivot;
-        r->anchoredPosition = c.position;
-        r->sizeDelta = c.size;
+        r->SetPivot(c.pivot);
+        r->SetAnchoredPosition(c.position);
+        r->SetSizeDelta(c.size);
         ExpectRect(r->CanvasRect(), c.expected, c.what);
     }
 }
@@ -85,7 +85,7 @@ TEST_F(RectLayout, OffsetsRoundTripAndNestedStretchFollowsTheParent) {
 
 TEST_F(RectLayout, RootWithoutCanvasAndBadCanvasSizes) {
     auto* loose = world.CreateSceneObject("loose")->AddComponent<RectTransform>();
-    loose->sizeDelta = {40, 20};
+    loose->SetSizeDelta({40, 20});
     ExpectRect(loose->CanvasRect(), {-20, -10, 40, 20}, "no canvas: laid out around the origin");
 
     auto* canvas = root->GetComponent<engine::Canvas>();
