@@ -55,11 +55,16 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
         } else if (a == "--report-screen") {
             o.reportScreen = true;
         } else if (a == "--answer-dialogs") {
-            o.answerDialogs = value();
-            if (o.answerDialogs != "confirm" && o.answerDialogs != "cancel" && o.answerDialogs != "none")
-                throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" +
-                                            o.answerDialogs + "\"");
+            const std::string& answer = value();
+            if (answer != "confirm" && answer != "cancel" && answer != "none")
+                throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" + answer +
+                                            "\"");
+            o.answerDialogs = answer;
             o.reportScreen = true;
+        } else if (a == "--keep-running") {
+            o.keepRunning = true;
+        } else if (a == "--strict") {
+            o.strict = true;
         } else if (a == "--net") {
             const std::string& n = value();
             if (n != "wifi" && n != "mobile" && n != "none")
@@ -82,5 +87,6 @@ std::string PlayerOptions::Usage() {
     return "usage: cellars --package DIR --data DIR [--battle-editor] [--frames N] [--seconds S]\n"
            "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
            "               [--set KEY=VALUE]...\n"
-           "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n";
+           "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n"
+           "               [--keep-running] [--strict]\n";
 }

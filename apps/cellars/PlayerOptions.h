@@ -17,7 +17,11 @@ struct PlayerOptions {
     std::optional<std::string> network;  // wifi, mobile or none
     std::filesystem::path audioOut;       // write what the mixer plays to this WAV file
     bool reportScreen = false;          // log the loading screen's status lines and dialogs
-    std::string answerDialogs = "none"; // press "confirm" or "cancel" on its dialogs
+    // Press "confirm" or "cancel" on its dialogs, or "none" (leave them up);
+    // without it a dialog ends a headless run, since nobody can answer it.
+    std::optional<std::string> answerDialogs;
+    bool keepRunning = false;  // a failed script start or an unanswerable dialog does not end the run
+    bool strict = false;       // an error or exception logged ends the run with a failure
     bool help = false;
 
     // Throws std::invalid_argument naming the flag and the value at fault.

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         engine::Log::Error(std::string("cellars: ") + e.what());
         std::cerr << PlayerOptions::Usage();
-        return 2;
+        return Player::kBadCommandLine;
     }
     if (options.help) {
         std::cout << PlayerOptions::Usage();

@@ -20,6 +20,7 @@
 namespace {
 
 PlayerOptions Options(const testkit::TempDir& package, const testkit::TempDir& data, bool battleEditor = false) {
+    package.Write("data/res/version.txt", "1");  // a package folder with no content is refused
     std::vector<std::string> args{"--package", package.Path().string(), "--data", data.Path().string(),
                                   "--fixed-dt", "0.016"};
     if (battleEditor) args.push_back("--battle-editor");
@@ -82,6 +83,7 @@ TEST(PlayerBoot, BattleEditorEntryRequestsItsProcedureAndOpensTheLogViewer) {
 
 TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
     testkit::TempDir package{"player-package"}, data{"player-data"};
+    package.Write("data/res/version.txt", "1");
     const std::string dirs = "--package " + package.Path().string() + " --data " + data.Path().string();
     struct Case {
         std::string args;

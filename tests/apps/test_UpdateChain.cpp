@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -44,6 +45,10 @@ PlayerRun RunPlayer(Chain& chain, std::vector<std::string> extra = {},
     VersionManager::pauseDownload = false;
     testkit::LogCapture capture;
     PlayerRun run;
+    // Somebody watches the screen: a dialog no case answers stays up instead
+    // of ending the run.
+    if (std::find(extra.begin(), extra.end(), "--answer-dialogs") == extra.end())
+        extra.insert(extra.end(), {"--answer-dialogs", "none"});
     Player player(PlayerOptions::Parse(chain.PlayerArgs(std::move(extra))));
     EXPECT_TRUE(player.Start());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
