@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+
 namespace {
 
 template <class T>
@@ -65,6 +67,15 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
             o.keepRunning = true;
         } else if (a == "--strict") {
             o.strict = true;
+        } else if (a == "--log-level") {
+            o.logLevel = value();
+            if (!engine::Log::ParseLevel(o.logLevel))
+                throw std::invalid_argument("--log-level: expected info, warning, error or exception, got \"" +
+                                            o.logLevel + "\"");
+        } else if (a == "--quiet" || a == "-q") {
+            o.logLevel = "error";
+        } else if (a == "--log-file") {
+            o.logFile = value();
         } else if (a == "--net") {
             const std::string& n = value();
             if (n != "wifi" && n != "mobile" && n != "none")
@@ -88,5 +99,6 @@ std::string PlayerOptions::Usage() {
            "               [--fixed-dt S | --fps N] [--net wifi|mobile|none] [--audio-out FILE]\n"
            "               [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n"
-           "               [--keep-running] [--strict]\n";
+           "               [--keep-running] [--strict]\n"
+           "               [--log-level info|warning|error|exception | --quiet] [--log-file FILE]\n";
 }

@@ -22,6 +22,8 @@ struct PlayerOptions {
     std::optional<std::string> answerDialogs;
     bool keepRunning = false;  // a failed script start or an unanswerable dialog does not end the run
     bool strict = false;       // an error or exception logged ends the run with a failure
+    std::string logLevel = "info";      // lowest level printed: info, warning, error, exception
+    std::filesystem::path logFile;      // every entry, with its time, appended here
     bool help = false;
 
     // Throws std::invalid_argument naming the flag and the value at fault.

@@ -97,6 +97,9 @@ TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
         {dirs + " --frames lots", 2, "[error] cellars: --frames: not a number: \"lots\""},
         {dirs + " --set novalue", 2, "--set: expected KEY=VALUE"},
         {dirs + " --warp", 2, "unknown option \"--warp\""},
+        {dirs + " --log-level loud", 2, "--log-level: expected info, warning, error or exception, got \"loud\""},
+        {dirs + " --frames 1 --log-file /nonexistent/cellars/run.log", 1,
+         "[error] cannot start: cannot open the log file /nonexistent/cellars/run.log: No such file or directory"},
     };
     for (const auto& c : cases) {
         RunResult r = RunPlayer(c.args);

@@ -1,34 +1,15 @@
 // The built player ends a run that cannot go on by itself, with its own exit
 // status and a one-line summary on standard error, instead of waiting for ever
 // or exiting 0.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include "UpdateChain.h"
 
 using namespace updatechain;
 
 namespace {
-
-struct ChildRun {
-    int status = -1;
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-ChildRun RunChild(const std::vector<std::string>& args, const fs::path& scratch) {
-    std::string cmd = std::string(CELLARS_BINARY_DIR) + "/apps/cellars/cellars";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    ChildRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadFile(out), testkit::ReadFile(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
-}
 
 std::string LastLine(const std::string& text) {
     std::string t = text;
@@ -69,7 +50,7 @@ TEST(PlayerExit, ScriptFailuresAndStrictEndTheRunWithTheirStatus) {
         std::vector<std::string> args = chain.PlayerArgs(c.flags);
         if (std::find(c.flags.begin(), c.flags.end(), "--frames") == c.flags.end())
             args.insert(args.end(), {"--seconds", "60"});  // a run that waits fails the status check
-        const ChildRun run = RunChild(args, scratch.Path());
+        const PlayerProcess run = RunPlayerProcess(args, scratch.Path());
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out << run.err;
         if (c.summary.empty())
             EXPECT_EQ(run.err.find("cellars: "), std::string::npos) << c.what << "\n" << run.err;
@@ -78,7 +59,7 @@ TEST(PlayerExit, ScriptFailuresAndStrictEndTheRunWithTheirStatus) {
     }
     // The syntax error's summary says where.
     std::ofstream(main, std::ios::binary | std::ios::trunc) << cases[0].script;
-    EXPECT_NE(LastLine(RunChild(chain.PlayerArgs(), scratch.Path()).err).find(":2:"), std::string::npos);
+    EXPECT_NE(LastLine(RunPlayerProcess(chain.PlayerArgs(), scratch.Path()).err).find(":2:"), std::string::npos);
 }
 
 // A damaged package brings up the "damaged package" dialog: without
@@ -90,7 +71,7 @@ TEST(PlayerExit, ADialogNobodyCanAnswerEndsAHeadlessRun) {
     chain.Announce(2, {entry});
     testkit::TempDir scratch{"player-exit"};
 
-    const ChildRun alone = RunChild(chain.PlayerArgs({"--seconds", "60"}), scratch.Path());
+    const PlayerProcess alone = RunPlayerProcess(chain.PlayerArgs({"--seconds", "60"}), scratch.Path());
     EXPECT_EQ(alone.status, 4) << alone.out << alone.err;
     EXPECT_NE(LastLine(alone.err).find("cellars: a dialog came up that nobody can answer in a headless run (\"" +
                                        chain.T(760000) + ": "),
@@ -101,11 +82,69 @@ TEST(PlayerExit, ADialogNobodyCanAnswerEndsAHeadlessRun) {
 TEST(PlayerExit, APackageFolderWithoutContentIsAStartUpError) {
     testkit::TempDir package{"player-exit-package"}, data{"player-exit-data"}, scratch{"player-exit"};
     fs::create_directories(package.Path() / "data");
-    const ChildRun run =
-        RunChild({"--package", package.Path().string(), "--data", data.Path().string(), "--seconds", "60"},
+    const PlayerProcess run =
+        RunPlayerProcess({"--package", package.Path().string(), "--data", data.Path().string(), "--seconds", "60"},
                  scratch.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE((run.out + run.err).find("has no content"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.err.find("[error] cannot start: the package folder"), std::string::npos) << run.out << run.err;
 }
 
 }  // namespace
+
+namespace {
+
+bool HasLineStarting(const std::string& text, const std::string& start) {
+    return text.starts_with(start) || text.find("\n" + start) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(PlayerLog, WarningsAndWorseGoToStandardErrorFilteredByLevelAndAllToTheLogFile) {
+    Chain chain;
+    std::ofstream(chain.PackageDir() / "data/lua64/main.lua", std::ios::binary | std::ios::trunc)
+        << "function Main()\n  print('lobby opened')\n  Util.LogWarning('low fuel')\n"
+           "  Util.LogError('score table missing')\n  Application.Quit(0)\nend\n";
+    testkit::TempDir scratch{"player-log"};
+    const fs::path logFile = scratch.Path() / "run.log";
+    struct Case {
+        std::vector<std::string> flags;
+        std::vector<std::string> out;     // lines standard output starts
+        std::vector<std::string> err;     // lines standard error starts
+        std::vector<std::string> absent;  // line starts in neither
+    };
+    const std::vector<Case> cases = {
+        {{}, {"[info] lobby opened"}, {"[warning] low fuel", "[error] score table missing"}, {}},
+        {{"--log-level", "warning"}, {}, {"[warning] low fuel", "[error] score table missing"}, {"[info] "}},
+        {{"--quiet"}, {}, {"[error] score table missing"}, {"[info] ", "[warning] "}},
+        {{"--log-level", "exception"}, {}, {}, {"[info] ", "[warning] ", "[error] "}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> flags = c.flags;
+        flags.insert(flags.end(), {"--log-file", logFile.string()});
+        const PlayerProcess run = RunPlayerProcess(chain.PlayerArgs(flags), scratch.Path());
+        const std::string what = c.flags.empty() ? "default" : c.flags.front();
+        EXPECT_EQ(run.status, 0) << what << "\n" << run.out << run.err;
+        for (const auto& line : c.out) EXPECT_TRUE(HasLineStarting(run.out, line)) << what << ": " << line << "\n" << run.out;
+        for (const auto& line : c.err) EXPECT_TRUE(HasLineStarting(run.err, line)) << what << ": " << line << "\n" << run.err;
+        for (const auto& line : c.absent)
+            EXPECT_FALSE(HasLineStarting(run.out, line) || HasLineStarting(run.err, line)) << what << ": " << line;
+        EXPECT_FALSE(HasLineStarting(run.out, "[warning] ") || HasLineStarting(run.out, "[error] ")) << run.out;
+        EXPECT_FALSE(HasLineStarting(run.err, "[info] ")) << run.err;
+
+        // The file has every entry, whatever the console showed, each with its time.
+        std::ifstream in(logFile);
+        const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(info|warning|error)\] .*)");
+        int lines = 0;
+        bool info = false, warning = false, error = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!std::regex_match(line, stamped)) continue;  // traceback lines follow their entry
+            ++lines;
+            info = info || line.ends_with("[info] lobby opened");
+            warning = warning || line.ends_with("[warning] low fuel");
+            error = error || line.ends_with("[error] score table missing");
+        }
+        EXPECT_TRUE(info && warning && error) << what;
+        EXPECT_GT(lines, 10) << what;
+        fs::remove(logFile);
+    }
+}
