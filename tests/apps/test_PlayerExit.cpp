@@ -79,6 +79,19 @@ TEST(PlayerExit, ADialogNobodyCanAnswerEndsAHeadlessRun) {
         << alone.err;
 }
 
+// No network: not even the version check is sent; its failure dialog is the
+// one nobody can answer.
+TEST(PlayerExit, NoNetworkTransfersNothing) {
+    Chain chain;
+    chain.Announce(2, {chain.Publish("1to2.zip", MakeZip({MainScript(2)}))});
+    testkit::TempDir scratch{"player-exit"};
+    const PlayerProcess run = RunPlayerProcess(chain.PlayerArgs({"--net", "none", "--seconds", "60"}), scratch.Path());
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_NE(run.err.find("[error] Get info failed, server url:"), std::string::npos) << run.err;
+    EXPECT_TRUE(chain.ServerLog().empty()) << chain.ServerLog().front();
+    EXPECT_FALSE(chain.HasDownloaded("lua64/main.lua"));
+}
+
 TEST(PlayerExit, APackageFolderWithoutContentIsAStartUpError) {
     testkit::TempDir package{"player-exit-package"}, data{"player-exit-data"}, scratch{"player-exit"};
     fs::create_directories(package.Path() / "data");

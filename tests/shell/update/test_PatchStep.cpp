@@ -113,6 +113,47 @@ TEST_F(PatchStepTest, SixFailuresGiveDownloadFailedAfterFiveWaitsAndKeepTheParti
     EXPECT_FALSE(fs::exists(dataDir.Path() / "data" / "res" / "version.txt"));
 }
 
+// A new pass (the failure dialog's retry button) right after a failed one
+// fetches nothing before the retry interval has passed: answering the dialog
+// at once, every time, cannot make a tight download loop.
+TEST_F(PatchStepTest, APassRightAfterAFailedOneWaitsTheRetryIntervalBeforeFetching) {
+    struct Case {
+        const char* name;
+        int status;      // the server's answer to patch requests; 0: the file
+        bool wrongMd5;
+        int requests;    // after both passes
+        Message failure;
+    };
+    const Case cases[] = {
+        {"retries used up", 500, false, 7, Message::DownloadFailed},  // the second pass fails at its first error
+        {"digest mismatch", 0, true, 2, Message::ZipError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadServerOptions o;
+        o.status = c.status;
+        StartServer(o);
+        const int before = RequestsFor("1to2.zip");
+        versions->downloadRetryTime = 0;
+        VersionInfo::localPatchVer = 1;
+        auto entry = Publish("1to2.zip", MakeZip({{"a", "b"}}));
+        if (c.wrongMd5) entry["md5"] = std::string(32, '0');
+        Announce(2, {entry});
+        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion()));
+        const double failedAt = world.Time().time;
+        const int firstPass = RequestsFor("1to2.zip");
+        std::optional<double> fetchedAt;  // when the server saw the second pass's request
+        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion(), std::chrono::seconds(60), [&] {
+            if (!fetchedAt && RequestsFor("1to2.zip") > firstPass) fetchedAt = world.Time().time;
+        }));
+        ASSERT_TRUE(fetchedAt);
+        EXPECT_GE(*fetchedAt - failedAt, 2.0);
+        EXPECT_LT(*fetchedAt - failedAt, 3.0);
+        EXPECT_EQ(RequestsFor("1to2.zip") - before, c.requests);
+        EXPECT_EQ(Codes().back(), c.failure);
+    }
+}
+
 TEST_F(PatchStepTest, UnsatisfiableRangeDeletesThePartialFileAndCountsOneFailure) {
     StartServer();
     VersionInfo::localPatchVer = 1;
