@@ -107,13 +107,15 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
          "Loading.prefab: $.children[0].components[0]: unknown component type \"Ghost\""},
         {"unknown field", "assets/Res/Prefab/Login/Loading.prefab",
          R"({"name": "L", "components": [{"type": "Label", "fields": {"size": 3}}]})", "Label has no field \"size\""},
-        {"scene not JSON", "scenes/Login.unity", "objects: [", "Login.unity: not valid JSON"},
+        {"scene not JSON", "scenes/Login.unity", "{\n  \"objects\": [\n    {\"name\": x}", "Login.unity:3:14: not valid JSON (syntax error"},
         {"scene shape", "scenes/Login.unity", R"({"objects": [{"nom": "x"}]})", "Login.unity: $.objects[0].name"},
-        {"data asset not JSON", "assets/UI/Common/Colors.asset", "{red", "Colors.asset: not valid JSON"},
+        {"data asset not JSON", "assets/UI/Common/Colors.asset", "{red", "Colors.asset:1:2: not valid JSON (syntax error"},
         {"unknown dependency", "pack.json", R"({"bundles": [{"name": "a", "folder": "UI", "dependencies": ["nope"]}]})",
          "depends on unknown bundle nope.unity3d"},
         {"empty folder", "pack.json", R"({"bundles": [{"name": "a", "folder": "Nothing"}]})", "no files under assets/nothing/"},
-        {"pack file not JSON", "pack.json", "{", "pack.json: not valid JSON"},
+        {"pack file not JSON", "pack.json", "{", "pack.json:1:2: not valid JSON (syntax error"},
+        {"script syntax error", "raw/Lua/Main.lua", "function Main()\n  x = = 1\nend\n",
+         "raw/Lua/Main.lua:2: unexpected symbol near '='"},
         // Checking recurses per level: too deep is a fault, never a crash.
         {"template too deep", "assets/Res/Prefab/Login/Loading.prefab", assettest::NestedNode(20'000),
          "Loading.prefab: JSON nested deeper than 1024 levels"},
@@ -132,6 +134,61 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
         EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
         EXPECT_FALSE(fs::exists(out / "data"));
     }
+}
+
+// One run lists the faults of every stage: the pack file, the templates and
+// scenes, and the scripts; a check also wants the entry script.
+TEST_F(Pack, CheckReportsTheFaultsOfEveryStageInOneRun) {
+    ScriptComponents::Register(registry);
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"},
+        {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}, {"name": "broken"}]})");
+    src.Write("raw/Lua/Main.lua", "");
+    fs::remove(src.Path() / "raw/Lua/Main.lua");
+    src.Write("raw/Lua/UI/Shop.lua", "local Shop = {}\nfunction Shop:Open(\nreturn Shop\n");
+    src.Write("raw/Lua64/UI/Lobby.lua", "return {}\n");
+    src.Write("scenes/Login.unity", R"({"objects": [{"name": "Root", "components": [
+        {"type": "LuaBehaviour", "fields": {"LuaFilePath": "UI.Lobby", "LuaClassName": "Lobby"}},
+        {"type": "LuaBehaviour", "fields": {"LuaFilePath": "UI/Missing", "LuaClassName": "Gone"}}]}]})");
+    Packer packer({src.Path()}, out.Path(), registry);
+    packer.SetCheckOnly(true);
+    const auto r = packer.Build();
+    EXPECT_FALSE(r.ok);
+    const std::string all = Errors(r);
+    for (const std::string& expected : {
+             std::string("pack.json: $.bundles[2]: expected \"folder\", \"assets\" or \"eachFile\""),
+             std::string("Login.unity: $.objects[0].components[1].fields.LuaFilePath: no script \"UI/Missing\" "
+                         "(raw/Lua64/ui/missing.lua is in no content tree)"),
+             std::string("raw/Lua/UI/Shop.lua:3: <name> or '...' expected near 'return'"),
+             std::string("no raw/Lua64/Main.lua in any content tree"),
+         })
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+    EXPECT_EQ(r.errors.size(), 4u) << all;  // UI.Lobby is found
+
+    // Building the same tree reports all but the entry script, which only warns.
+    src.Write("raw/Lua/UI/Shop.lua", "return {}\n");
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"},
+        {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}]})");
+    src.Write("scenes/Login.unity", R"({"objects": [{"name": "Root"}]})");
+    const auto built = Run();
+    EXPECT_TRUE(built.ok) << Errors(built);
+    ASSERT_EQ(built.warnings.size(), 1u);
+    EXPECT_NE(built.warnings[0].find("no raw/Lua64/Main.lua"), std::string::npos);
+}
+
+// OUT/data is replaced whole: never when it is not a package this packer made.
+TEST_F(Pack, RefusesToReplaceADataFolderItDidNotMake) {
+    out.Write("data/notes/todo.txt", "mine");
+    const auto refused = Run();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(Errors(refused).find("data: not a package folder made by cellars-pack"), std::string::npos)
+        << Errors(refused);
+    EXPECT_EQ(testkit::ReadFile(out.Path() / "data/notes/todo.txt"), "mine");
+
+    Packer forced({src.Path()}, out.Path(), registry);
+    forced.SetForce(true);
+    ASSERT_TRUE(forced.Build().ok);
+    EXPECT_FALSE(fs::exists(out.Path() / "data/notes"));
+    ASSERT_TRUE(Run().ok);  // a package of ours is rebuilt in place
 }
 
 TEST_F(Pack, LaterTreesLayerOverEarlierOnes) {
@@ -257,6 +314,8 @@ TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
     EXPECT_EQ(o.sources, (std::vector<fs::path>{"base", "game"}));
     EXPECT_EQ(o.output, fs::path("out"));
     EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.force);
+    EXPECT_TRUE(PackOptions::Parse({"build", "a", "b", "--force"}).force);
     EXPECT_TRUE(PackOptions::Parse({"--help"}).help);
     for (auto args : std::vector<std::vector<std::string>>{
              {}, {"build", "only-src"}, {"make", "a", "b"}, {"build", "a", "b", "--frobnicate"}, {"build", "a", "b", "--base"}}) {
