@@ -1,5 +1,6 @@
 #include "Player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -11,11 +12,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/Environment.h"
+#include "engine/io/Settings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiComponents.h"
 #include "shell/app/AppFacade.h"
 #include "shell/app/BattleEditorMain.h"
+#include "shell/app/SettingKeys.h"
 #include "shell/app/Facade.h"
 #include "shell/app/Main.h"
 #include "shell/app/ShellComponents.h"
@@ -45,6 +48,19 @@ bool HasContent(const std::filesystem::path& packageDir) {
     return std::filesystem::is_directory(data, ec) && !std::filesystem::is_empty(data, ec) && !ec;
 }
 
+// Why `key` cannot be overridden ("" when it can): the client reads it, or the
+// package's settings.json holds it (the game's own settings).
+std::string UnknownSetting(const std::string& key, const engine::Settings& package) {
+    const std::vector<std::string> known = SettingKeys::Known();
+    if (package.Has(key) || std::find(known.begin(), known.end(), key) != known.end()) return {};
+    std::string text = "--set: unknown setting \"" + key + "\"";
+    if (const std::string near = SettingKeys::Closest(key, known); !near.empty())
+        text += " (did you mean \"" + near + "\"?)";
+    text += "; known settings:";
+    for (const auto& k : known) text += " " + k;
+    return text;
+}
+
 }  // namespace
 
 Player::Player(PlayerOptions options) : options_(std::move(options)), errors_(std::make_shared<ErrorCount>()) {}
@@ -68,8 +84,15 @@ bool Player::Start() {
             throw std::runtime_error("the package folder " + options_.packageDir.string() +
                                      " has no content (no data/ folder, or an empty one); make one with "
                                      "cellars-pack build");
-        for (const auto& kv : options_.settings)
+        for (const auto& kv : options_.settings) {
+            if (const std::string problem = UnknownSetting(kv.substr(0, kv.find('=')), env_->GetSettings());
+                !problem.empty()) {
+                failure_ = Failure{kBadCommandLine, problem};
+                engine::Log::Error("cellars: " + problem);
+                return false;
+            }
             if (!env_->GetSettings().SetFromArgument(kv)) throw std::invalid_argument("bad --set " + kv);
+        }
         // The network the device reports (reachability), read by the engine.
         if (options_.network) env_->GetSettings().Set("network", options_.network->c_str());
     } catch (const std::exception& e) {
@@ -168,7 +191,7 @@ int Player::Quit() {
 }
 
 int Player::Run() {
-    if (!Start()) return kStartFailed;
+    if (!Start()) return failure_ ? failure_->status : kStartFailed;
     while (Step()) {
     }
     const int status = Quit();

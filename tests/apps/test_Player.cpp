@@ -84,6 +84,7 @@ TEST(PlayerBoot, BattleEditorEntryRequestsItsProcedureAndOpensTheLogViewer) {
 TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
     testkit::TempDir package{"player-package"}, data{"player-data"};
     package.Write("data/res/version.txt", "1");
+    package.Write("settings.json", R"({"gameMode": "story"})");
     const std::string dirs = "--package " + package.Path().string() + " --data " + data.Path().string();
     struct Case {
         std::string args;
@@ -96,6 +97,12 @@ TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
          "[error] cannot start: package folder"},
         {dirs + " --frames lots", 2, "[error] cellars: --frames: not a number: \"lots\""},
         {dirs + " --set novalue", 2, "--set: expected KEY=VALUE"},
+        {dirs + " --set downloadhost=http://x --frames 1", 2,
+         "[error] cellars: --set: unknown setting \"downloadhost\" (did you mean \"downloadHost\"?); known "
+         "settings: appStoreAppId attributionDevKey"},
+        {dirs + " --set noSuchKey=1 --frames 1", 2, "--set: unknown setting \"noSuchKey\"; known settings: "},
+        {dirs + " --set gameMode=arena --frames 3", 0, "~GameManager was destroyed"},  // named by settings.json
+        {dirs + " --set downloadStallTimeout=5 --frames 3", 0, "~GameManager was destroyed"},
         {dirs + " --warp", 2, "unknown option \"--warp\""},
         {dirs + " --log-level loud", 2, "--log-level: expected info, warning, error or exception, got \"loud\""},
         {dirs + " --frames 1 --log-file /nonexistent/cellars/run.log", 1,

@@ -1,0 +1,16 @@
+#pragma once
+// The settings keys the client itself reads, gathered from the subsystems
+// that read them, so a command-line override can be checked against them:
+// an unknown key would otherwise be accepted and silently do nothing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SettingKeys {
+public:
+    // Sorted, each once.
+    static std::vector<std::string> Known();
+    // The known key closest to `key` (a different letter case, or up to two
+    // edits away); empty when none is that close.
+    static std::string Closest(std::string_view key, const std::vector<std::string>& known);
+};
