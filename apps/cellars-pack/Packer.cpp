@@ -18,6 +18,7 @@
 #include "engine/assets/SceneAsset.h"
 #include "engine/assets/SceneObjectBuilder.h"
 #include "engine/assets/TypedAsset.h"
+#include "PngCheck.h"
 #include "shell/map/MapTypes.h"
 #include "shell/script/LuaManager.h"
 #include "shell/update/MD5Helper.h"
@@ -321,6 +322,11 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
 void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     AssetType type = TypeOf(asset.relative);
     if (type == AssetType::Typed) return CheckTypedAsset(asset, owner, r);
+    if (type == AssetType::Texture) {
+        if (const std::string problem = PngCheck::Problem(ReadBytes(asset.file)); !problem.empty())
+            r.errors.push_back(asset.file.string() + ": " + problem);
+        return;
+    }
     if (type != AssetType::ObjectTemplate && type != AssetType::Scene && type != AssetType::Data) return;
     const std::string where = asset.file.string();
     const auto bytes = ReadBytes(asset.file);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "../engine/assets/AssetFixtures.h"
 #include "PackComponents.h"
@@ -234,11 +235,27 @@ TEST_F(Pack, KnowsTheEngineUiComponents) {
 
 // Templates naming textures: the packer checks them and makes the texture's
 // bundle a dependency, so the player has it loaded when the template builds.
+// A whole PNG image (the asset fixture's is a header only).
+std::vector<std::uint8_t> RealPng(std::uint32_t w, std::uint32_t h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image), 0x7f);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<std::uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
 class PackTextures : public Pack {
 protected:
     PackTextures() {
         ScriptComponents::Register(registry);
-        auto png = assettest::Png(8, 4);
+        auto png = RealPng(8, 4);
         src.Write("assets/Icons/Star.png", std::string(png.begin(), png.end()));
         src.Write("pack.json", R"({"bundles": [
             {"name": "ui/common", "folder": "UI/Common"},
@@ -307,6 +324,17 @@ TEST_F(PackTextures, ATextureThatCannotBeHadIsAFaultOfTheTemplate) {
         EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
         EXPECT_FALSE(fs::exists(out / "data"));
     }
+}
+
+TEST_F(PackTextures, AnImageWhoseBodyIsDamagedIsAFaultEvenWhenNothingNamesIt) {
+    auto png = RealPng(8, 4);
+    std::string broken(png.begin(), png.begin() + 33);  // signature and header chunk intact
+    broken += std::string(64, '\x5a');
+    src.Write("assets/Icons/Broken.png", broken);
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Errors(r).find("Icons/Broken.png: "), std::string::npos) << Errors(r);
+    EXPECT_EQ(r.errors.size(), 1u) << Errors(r);  // the sound image is no fault
 }
 
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
