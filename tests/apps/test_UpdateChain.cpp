@@ -260,9 +260,9 @@ TEST(UpdateChain, BrokenPackagesShowTheirDialogAndLeaveTheVersionAlone) {
     };
     const Case cases[] = {
         {"digest mismatch", MakeZip({MainScript(2)}), true, 720054, ""},
-        {"corrupt archive", Noise(5000), false, 720055, "1to2.zip, UnzipError: cannot open archive"},
+        {"corrupt archive", Noise(5000), false, 720055, "1to2.zip, cannot open archive"},
         {"entry climbing out", MakeZip({{"../escape.txt", "bad"}, MainScript(2)}), false, 720055,
-         "1to2.zip, UnzipError: refused entry '../escape.txt'"},
+         "1to2.zip, refused entry '../escape.txt'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +306,7 @@ TEST(UpdateChain, PackedPatchWithARefusedLaterEntryLeavesVersionAndTreeOldUntilA
         SCOPED_TRACE(start);
         const PlayerRun run = RunPlayer(chain, {}, FramesAfterFirstDialog(0));
         ExpectInOrder(run.log, {"[dialog] " + chain.T(760000) + ": " + chain.T(720055) +
-                                "1to2.zip, UnzipError: refused entry '../escape.txt'"});
+                                "1to2.zip, refused entry '../escape.txt'"});
         EXPECT_FALSE(Has(run, MainLine(2)));
         expectOld();
     }
