@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "../engine/assets/AssetFixtures.h"
 #include "PackComponents.h"
@@ -335,6 +338,24 @@ TEST_F(PackTextures, AnImageWhoseBodyIsDamagedIsAFaultEvenWhenNothingNamesIt) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(Errors(r).find("Icons/Broken.png: "), std::string::npos) << Errors(r);
     EXPECT_EQ(r.errors.size(), 1u) << Errors(r);  // the sound image is no fault
+}
+
+// The command as a user runs it: every fault on standard error, status 1.
+TEST_F(Pack, CommandReportsEveryFaultOnStandardErrorWithStatusOne) {
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"}, {"name": "x"}]})");
+    src.Write("scenes/Login.unity", "{\"objects\": [\n  {\"name\": }\n]}");
+    src.Write("raw/Lua64/Main.lua", "function Main(\n");
+    const fs::path err = out / "stderr.txt";
+    const std::string cmd = std::string(CELLARS_BINARY_DIR) + "/apps/cellars-pack/cellars-pack build '" +
+                            src.Path().string() + "' '" + (out / "package").string() + "' --check --quiet 2>'" +
+                            err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    const std::string text = testkit::ReadFile(err);
+    for (const char* fault : {"pack.json: $.bundles[1]: expected", "scenes/Login.unity:2:12: not valid JSON",
+                              "raw/Lua64/Main.lua:2: <name> or '...' expected near '<eof>'"})
+        EXPECT_NE(text.find("error: " + (src / fault).string()), std::string::npos) << fault << "\n" << text;
+    EXPECT_FALSE(fs::exists(out / "package"));
 }
 
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
