@@ -430,14 +430,17 @@ void Packer::Write(Result& r) {
     // write never leaves a half-made package behind.
     fs::path staging = output_ / "data.partial";
     fs::path data = output_ / "data";
-    // The old data folder is replaced whole: only when it is a package of ours
-    // (it holds the manifest bundle), so a wrong OUT never costs someone's files.
+    // The old data folder is replaced whole and settings.json overwritten:
+    // only in an empty folder or a package of ours (it holds the manifest
+    // bundle), so a wrong OUT never costs someone's files.
     std::error_code ec;
-    if (!force_ && fs::is_directory(data, ec) && !fs::is_empty(data, ec) &&
-        !fs::is_regular_file(data / engine::AssetBundleManifest::kBundleName, ec)) {
-        r.errors.push_back(data.string() + ": not a package folder made by cellars-pack (it has no manifest bundle " +
-                           (data / engine::AssetBundleManifest::kBundleName).string() +
-                           "); refusing to replace it (--force replaces it)");
+    const fs::path manifest = data / engine::AssetBundleManifest::kBundleName;
+    bool empty = true;
+    for (auto it = fs::directory_iterator(output_, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!(it->path() == data && fs::is_directory(data) && fs::is_empty(data))) empty = false;
+    if (!force_ && !empty && !fs::is_regular_file(manifest, ec)) {
+        r.errors.push_back(output_.string() + ": not empty and not a package folder made by cellars-pack (no " +
+                           manifest.string() + "); refusing to write into it (--force writes anyway)");
         return;
     }
     fs::create_directories(output_);

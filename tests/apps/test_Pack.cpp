@@ -179,14 +179,20 @@ TEST_F(Pack, CheckReportsTheFaultsOfEveryStageInOneRun) {
     EXPECT_NE(built.warnings[0].find("no raw/Lua64/Main.lua"), std::string::npos);
 }
 
-// OUT/data is replaced whole: never when it is not a package this packer made.
-TEST_F(Pack, RefusesToReplaceADataFolderItDidNotMake) {
+// OUT/data is replaced whole and OUT/settings.json overwritten: never in a
+// folder that holds files and is not a package this packer made.
+TEST_F(Pack, RefusesToWriteIntoAFolderItDidNotMake) {
+    for (const char* foreign : {"data/notes/todo.txt", "settings.json"}) {
+        SCOPED_TRACE(foreign);
+        testkit::TempDir elsewhere{"pack-foreign"};
+        elsewhere.Write(foreign, "mine");
+        const auto refused = Packer({src.Path()}, elsewhere.Path(), registry).Build();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(Errors(refused).find(": not empty and not a package folder made by cellars-pack"), std::string::npos)
+            << Errors(refused);
+        EXPECT_EQ(testkit::ReadFile(elsewhere / foreign), "mine");
+    }
     out.Write("data/notes/todo.txt", "mine");
-    const auto refused = Run();
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(Errors(refused).find("data: not a package folder made by cellars-pack"), std::string::npos)
-        << Errors(refused);
-    EXPECT_EQ(testkit::ReadFile(out.Path() / "data/notes/todo.txt"), "mine");
 
     Packer forced({src.Path()}, out.Path(), registry);
     forced.SetForce(true);
