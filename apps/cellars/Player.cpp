@@ -152,9 +152,10 @@ void Player::CheckFailure() {
             return;
         }
         if (watch_ && !watch_->Unanswerable().empty()) {
+            std::string dialog = watch_->Unanswerable();
+            std::replace(dialog.begin(), dialog.end(), '\n', ' ');  // the summary is one line
             failure_ = Failure{kUnanswerableDialog, "a dialog came up that nobody can answer in a headless run (\"" +
-                                                        watch_->Unanswerable() +
-                                                        "\"); --answer-dialogs confirm|cancel answers it"};
+                                                        dialog + "\"); --answer-dialogs confirm|cancel answers it"};
             return;
         }
     }

@@ -88,6 +88,9 @@ TEST(PlayerExit, NoNetworkTransfersNothing) {
     const PlayerProcess run = RunPlayerProcess(chain.PlayerArgs({"--net", "none", "--seconds", "60"}), scratch.Path());
     EXPECT_EQ(run.status, 4) << run.out << run.err;
     EXPECT_NE(run.err.find("[error] Get info failed, server url:"), std::string::npos) << run.err;
+    // The dialog's body runs over two lines; the summary stays on one.
+    EXPECT_TRUE(LastLine(run.err).starts_with("cellars: a dialog came up that nobody can answer")) << run.err;
+    EXPECT_NE(LastLine(run.err).find("no network connection"), std::string::npos) << run.err;
     EXPECT_TRUE(chain.ServerLog().empty()) << chain.ServerLog().front();
     EXPECT_FALSE(chain.HasDownloaded("lua64/main.lua"));
 }
