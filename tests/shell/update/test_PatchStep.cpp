@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Log.h"
 #include "shell/update/Analytics.h"
 #include "testkit/LogCapture.h"
 
@@ -139,16 +142,24 @@ TEST_F(PatchStepTest, APassRightAfterAFailedOneWaitsTheRetryIntervalBeforeFetchi
         auto entry = Publish("1to2.zip", MakeZip({{"a", "b"}}));
         if (c.wrongMd5) entry["md5"] = std::string(32, '0');
         Announce(2, {entry});
+        // Engine times of the failures and of the requests made, as the routine logs them.
+        std::vector<std::pair<double, std::string>> timeline;
+        const int listener = engine::Log::AddListener([&](const engine::LogMessage& m) {
+            if (m.message.starts_with("Download Update Package: http") || m.message == "MD5 Not Equal" ||
+                m.message.starts_with("!!!Download Update Package HTTP Error"))
+                timeline.emplace_back(world.Time().time, m.message);
+        });
         EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion()));
-        const double failedAt = world.Time().time;
-        const int firstPass = RequestsFor("1to2.zip");
-        std::optional<double> fetchedAt;  // when the server saw the second pass's request
-        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion(), std::chrono::seconds(60), [&] {
-            if (!fetchedAt && RequestsFor("1to2.zip") > firstPass) fetchedAt = world.Time().time;
-        }));
-        ASSERT_TRUE(fetchedAt);
-        EXPECT_GE(*fetchedAt - failedAt, 2.0);
-        EXPECT_LT(*fetchedAt - failedAt, 3.0);
+        ASSERT_FALSE(timeline.empty());
+        const double failedAt = timeline.back().first;
+        const std::size_t firstPass = timeline.size();
+        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion()));
+        engine::Log::RemoveListener(listener);
+        ASSERT_GT(timeline.size(), firstPass);
+        const auto& [sentAt, line] = timeline[firstPass];
+        EXPECT_TRUE(line.starts_with("Download Update Package: http")) << line;
+        EXPECT_GE(sentAt - failedAt, 2.0);
+        EXPECT_LT(sentAt - failedAt, 2.1);  // a frame or two after the interval
         EXPECT_EQ(RequestsFor("1to2.zip") - before, c.requests);
         EXPECT_EQ(Codes().back(), c.failure);
     }
