@@ -17,6 +17,8 @@ PackOptions PackOptions::Parse(const std::vector<std::string>& args) {
             o.checkOnly = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a.starts_with("-")) {
             throw std::invalid_argument("unknown flag " + a);
         } else if (command.empty()) {
@@ -35,7 +37,7 @@ PackOptions PackOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string PackOptions::Usage() {
-    return "usage: cellars-pack build SRC OUT [--base DIR]... [--check] [--quiet]\n"
+    return "usage: cellars-pack build SRC OUT [--base DIR]... [--check] [--quiet] [--force]\n"
            "  builds the package data folder OUT (OUT/data/..., OUT/settings.json) from the content tree SRC,\n"
            "  layered over each --base tree in order\n";
 }

@@ -11,6 +11,7 @@ struct PackOptions {
     std::filesystem::path output;
     bool checkOnly = false;  // validate, write nothing
     bool quiet = false;      // no progress lines
+    bool force = false;      // replace an OUT/data this packer did not make
     bool help = false;
 
     // Throws std::invalid_argument with the fault ("unknown flag --x").

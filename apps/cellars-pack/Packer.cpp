@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/render/SpriteSheet.h"
 #include "shell/map/MapTypes.h"
+#include "shell/script/LuaManager.h"
 #include "shell/update/MD5Helper.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +62,48 @@ std::vector<std::pair<fs::path, std::string>> FilesUnder(const fs::path& root) {
     return out;
 }
 
+// Where a JSON text breaks: "LINE:COLUMN: not valid JSON (reason)"; empty
+// when it parses. Read by the event parser, so nothing is built however deep
+// the text nests.
+std::string JsonFault(const std::vector<std::uint8_t>& bytes) {
+    struct Null : nlohmann::json_sax<nlohmann::json> {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+            fault = e.what();
+            return false;
+        }
+        std::string fault;
+    } sax;
+    nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &sax);
+    if (sax.fault.empty()) return {};
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error while ..."
+    const std::size_t at = sax.fault.find("at line ");
+    const std::size_t comma = sax.fault.find(", column ", at);
+    const std::size_t colon = sax.fault.find(": ", comma);
+    if (at == std::string::npos || comma == std::string::npos || colon == std::string::npos)
+        return "not valid JSON (" + sax.fault + ")";
+    return sax.fault.substr(at + 8, comma - at - 8) + ":" + sax.fault.substr(comma + 9, colon - comma - 9) +
+           ": not valid JSON (" + sax.fault.substr(colon + 2) + ")";
+}
+
+// "FILE:LINE:COLUMN: not valid JSON (...)", or "FILE: " + `fallback` when the
+// text parses (the fault is elsewhere, e.g. its depth).
+std::string JsonError(const fs::path& file, const std::vector<std::uint8_t>& bytes, const std::string& fallback) {
+    const std::string fault = JsonFault(bytes);
+    return file.string() + (fault.empty() ? ": " + fallback : ":" + fault);
+}
+
 std::string BundleName(std::string name) {
     name = AssetNames::ToLower(name);
     if (!name.ends_with(kSuffix)) name += kSuffix;
@@ -76,10 +121,15 @@ Packer::Result Packer::Build() {
         std::error_code ec;
         if (!fs::is_directory(tree, ec)) r.errors.push_back(tree.string() + ": content tree not found");
     }
-    if (r.errors.empty()) Collect(r);
-    if (r.errors.empty())
-        for (auto& b : bundles_)
-            for (auto& a : b.assets) CheckAsset(a, b, r);
+    if (!r.errors.empty()) {
+        r.ok = false;
+        return r;
+    }
+    // Every stage runs even when an earlier one found faults, so one run lists them all.
+    Collect(r);
+    for (auto& b : bundles_)
+        for (auto& a : b.assets) CheckAsset(a, b, r);
+    CheckScripts(r);
     if (r.errors.empty() && !checkOnly_) Write(r);
     r.ok = r.errors.empty();
     return r;
@@ -123,11 +173,11 @@ void Packer::ReadPackFile(const fs::path& tree, Result& r) {
     fs::path file = tree / "pack.json";
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return;
-    std::ifstream in(file);
-    auto json = nlohmann::json::parse(in, nullptr, false);
+    const auto bytes = ReadBytes(file);
+    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     const std::string where = file.string();
     if (json.is_discarded()) {
-        r.errors.push_back(where + ": not valid JSON");
+        r.errors.push_back(JsonError(file, bytes, "not valid JSON"));
         return;
     }
     if (!json.is_object() || !json.contains("bundles") || !json["bundles"].is_array()) {
@@ -233,10 +283,10 @@ void Packer::CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result&
     using TileMapEditor::MapTypes;
     const std::string where = asset.file.string();
     const std::string key = AssetNames::ToLower(asset.relative);
-    std::ifstream in(asset.file);
-    auto json = nlohmann::ordered_json::parse(in, nullptr, false);
+    const auto bytes = ReadBytes(asset.file);
+    auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (json.is_discarded()) {
-        r.errors.push_back(where + ": not valid JSON");
+        r.errors.push_back(JsonError(asset.file, bytes, "not valid JSON"));
         return;
     }
     std::vector<std::string> faults;
@@ -311,7 +361,7 @@ void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
     const auto bytes = ReadBytes(asset.file);
     if (type == AssetType::Data) {
         if (nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false).is_discarded())
-            r.errors.push_back(where + ": not valid JSON");
+            r.errors.push_back(JsonError(asset.file, bytes, "not valid JSON"));
         return;
     }
     nlohmann::json json;
@@ -319,7 +369,7 @@ void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
         // Depth-bounded: the checks below recurse over the document.
         json = engine::SceneObjectBuilder::ParseDocument(bytes);
     } catch (const std::invalid_argument& e) {
-        r.errors.push_back(where + ": " + e.what());
+        r.errors.push_back(JsonError(asset.file, bytes, e.what()));
         return;
     }
     std::vector<std::string> faults;
@@ -338,15 +388,91 @@ void Packer::CheckAsset(const SourceFile& asset, BundlePlan& owner, Result& r) {
             faults.push_back(e.what());
         }
     }
+    if (faults.empty()) {
+        // Script components whose module is not in the package would fail
+        // only when the object is made, on a device.
+        if (type == AssetType::ObjectTemplate) CheckScriptModules(json, "", faults);
+        else if (json.contains("objects") && json["objects"].is_array())
+            for (std::size_t i = 0; i < json["objects"].size(); ++i)
+                CheckScriptModules(json["objects"][i], "$.objects[" + std::to_string(i) + "]", faults);
+    }
     for (auto& f : faults) r.errors.push_back(where + ": " + f);
+}
+
+std::string Packer::ScriptKey(std::string module) {
+    std::string folder = AssetNames::ToLower(LuaManager::ScriptFolder());
+    module = AssetNames::ToLower(module);
+    if (module.ends_with(".lua")) module.resize(module.size() - 4);
+    std::replace(module.begin(), module.end(), '.', '/');
+    return folder + "/" + module + ".lua";
+}
+
+void Packer::CheckScriptModules(const nlohmann::json& node, const std::string& path, std::vector<std::string>& faults) const {
+    if (!node.is_object()) return;
+    if (auto components = node.find("components"); components != node.end() && components->is_array()) {
+        for (std::size_t i = 0; i < components->size(); ++i) {
+            const auto& c = (*components)[i];
+            if (!c.is_object() || c.value("type", std::string()) != "LuaBehaviour") continue;
+            auto fields = c.find("fields");
+            if (fields == c.end() || !fields->is_object()) continue;
+            auto module = fields->find("LuaFilePath");
+            if (module == fields->end() || !module->is_string() || module->get<std::string>().empty()) continue;
+            if (!raw_.contains(ScriptKey(module->get<std::string>())))
+                faults.push_back(path + ".components[" + std::to_string(i) + "].fields.LuaFilePath: no script \"" +
+                                 module->get<std::string>() + "\" (raw/" + LuaManager::ScriptFolder() + "/" +
+                                 ScriptKey(module->get<std::string>()).substr(LuaManager::ScriptFolder().size() + 1) +
+                                 " is in no content tree)");
+        }
+    }
+    if (auto children = node.find("children"); children != node.end() && children->is_array())
+        for (std::size_t i = 0; i < children->size(); ++i)
+            CheckScriptModules((*children)[i], path + ".children[" + std::to_string(i) + "]", faults);
+}
+
+void Packer::CheckScripts(Result& r) {
+    // Compiled, never run: a syntax error is found here instead of at start-up.
+    std::unique_ptr<lua_State, decltype(&lua_close)> L(luaL_newstate(), lua_close);
+    for (const auto& [key, f] : raw_) {
+        if (!key.ends_with(".lua")) continue;
+        const auto bytes = ReadBytes(f.file);
+        // "=?" keeps the message's place short and whole; the real path goes in after.
+        if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size(), "=?") != 0) {
+            std::string message = lua_isstring(L.get(), -1) ? lua_tostring(L.get(), -1) : "cannot be compiled";
+            if (message.starts_with("?:")) message = message.substr(1);
+            else message = ": " + message;
+            r.errors.push_back(f.file.string() + message);
+        }
+        lua_settop(L.get(), 0);
+    }
+    const std::string entry = ScriptKey("Main");
+    if (!raw_.contains(entry)) {
+        const std::string fault = "no raw/" + LuaManager::ScriptFolder() +
+                                  "/Main.lua in any content tree: the player would have no entry script";
+        // A base or library tree is built on its own too; only a check asks for a runnable package.
+        if (checkOnly_) r.errors.push_back(fault);
+        else r.warnings.push_back(fault);
+    }
 }
 
 void Packer::Write(Result& r) {
     // Built beside the old data folder and swapped in at the end, so a failed
     // write never leaves a half-made package behind.
-    fs::create_directories(output_);
     fs::path staging = output_ / "data.partial";
     fs::path data = output_ / "data";
+    // The old data folder is replaced whole and settings.json overwritten:
+    // only in an empty folder or a package of ours (it holds the manifest
+    // bundle), so a wrong OUT never costs someone's files.
+    std::error_code ec;
+    const fs::path manifest = data / engine::AssetBundleManifest::kBundleName;
+    bool empty = true;
+    for (auto it = fs::directory_iterator(output_, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!(it->path() == data && fs::is_directory(data) && fs::is_empty(data))) empty = false;
+    if (!force_ && !empty && !fs::is_regular_file(manifest, ec)) {
+        r.errors.push_back(output_.string() + ": not empty and not a package folder made by cellars-pack (no " +
+                           manifest.string() + "); refusing to write into it (--force writes anyway)");
+        return;
+    }
+    fs::create_directories(output_);
     fs::remove_all(staging);
     try {
         for (auto& [key, f] : raw_) {

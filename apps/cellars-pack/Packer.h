@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/assets/Asset.h"
 #include "engine/assets/AssetType.h"
 #include "engine/core/ComponentRegistry.h"
@@ -30,6 +32,7 @@ public:
     struct Result {
         bool ok = false;
         std::vector<std::string> errors;
+        std::vector<std::string> warnings;  // the package is written all the same
         std::size_t rawFiles = 0;
         std::size_t bundles = 0;  // the manifest bundle included
     };
@@ -40,6 +43,8 @@ public:
            const engine::ComponentRegistry& registry);
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
     void SetCheckOnly(bool checkOnly) { checkOnly_ = checkOnly; }
+    // Replace OUT/data even when it is not a package this packer made.
+    void SetForce(bool force) { force_ = force; }
 
     Result Build();
 
@@ -66,6 +71,12 @@ private:
     void CheckTypedAsset(const SourceFile& asset, BundlePlan& owner, Result& r);
     void CheckSpriteSheet(const SourceFile& sheet, BundlePlan& owner, Result& r);
     std::shared_ptr<engine::Asset> ReferencedAsset(std::string_view path, engine::AssetType type, BundlePlan& owner);
+    // Every raw .lua file compiles; the entry script is there.
+    void CheckScripts(Result& r);
+    // LuaBehaviour components of a template node (and its children) name modules that are packed.
+    void CheckScriptModules(const nlohmann::json& node, const std::string& path, std::vector<std::string>& faults) const;
+    // The raw_ key of a module name as scripts require it ("UI.Lobby" -> "lua64/ui/lobby.lua").
+    static std::string ScriptKey(std::string module);
     void Write(Result& r);
 
     std::vector<std::filesystem::path> sources_;
@@ -73,6 +84,7 @@ private:
     const engine::ComponentRegistry& registry_;
     Progress progress_;
     bool checkOnly_ = false;
+    bool force_ = false;
 
     std::map<std::string, SourceFile> raw_;     // key: lower-case output path under data/
     std::map<std::string, SourceFile> assets_;  // key: lower-case path under assets/

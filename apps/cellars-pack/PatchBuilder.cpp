@@ -157,10 +157,12 @@ void PatchBuilder::WriteZip(Result& r) const {
         return;
     }
     r.zipPath = options_.outDir / r.file;
+    // Made beside the target and moved over it only when it may replace it,
+    // so an old patch of the same name stays whole until then.
+    const fs::path made = options_.outDir / (r.file + ".partial");
+    fs::remove(made, ec);
     int code = 0;
-    // libzip writes the archive beside the target and renames it on close,
-    // so an old patch of the same name stays whole until the new one is.
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(r.zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(made.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -192,12 +194,36 @@ void PatchBuilder::WriteZip(Result& r) const {
         return;
     }
     archive.release();  // closed
-    std::string md5 = MD5Helper::ComputeFileMD5(r.zipPath);
+    auto lowerMd5 = [](const fs::path& file) {
+        std::string md5 = MD5Helper::ComputeFileMD5(file);
+        std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
+        return md5;
+    };
+    std::string md5 = lowerMd5(made);
     if (md5.empty()) {
-        r.errors.push_back(r.zipPath.string() + ": cannot be read back");
+        r.errors.push_back(made.string() + ": cannot be read back");
+        fs::remove(made, ec);
         return;
     }
-    std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
+    // Entries carry a fixed time, so the same content makes the same bytes:
+    // a different file under a published name means different content that
+    // clients already at version M never fetch.
+    if (fs::exists(r.zipPath, ec) && !options_.force) {
+        if (const std::string published = lowerMd5(r.zipPath); published != md5) {
+            r.errors.push_back(r.zipPath.string() + ": already exists with other content (MD5 " + published +
+                               ", now " + md5 + "); clients at version " + std::to_string(r.to) +
+                               " never fetch it again: publish the change as a new version (--to " +
+                               std::to_string(r.to + 1) + "), or --force to replace it");
+            fs::remove(made, ec);
+            return;
+        }
+    }
+    fs::rename(made, r.zipPath, ec);
+    if (ec) {
+        r.errors.push_back(r.zipPath.string() + ": cannot be written: " + ec.message());
+        fs::remove(made, ec);
+        return;
+    }
     r.md5 = std::move(md5);
     r.size = fs::file_size(r.zipPath, ec);
 }

@@ -36,6 +36,8 @@ PatchOptions PatchOptions::Parse(const std::vector<std::string>& args) {
             o.host = value();
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a.starts_with("-")) {
             throw std::invalid_argument("unknown flag " + a);
         } else {
@@ -52,6 +54,7 @@ PatchOptions PatchOptions::Parse(const std::vector<std::string>& args) {
 
 std::string PatchOptions::Usage() {
     return "usage: cellars-pack patch OLD NEW OUT [--from N] [--to M] [--versions FILE] [--host URL] [--quiet]\n"
+           "                          [--force]\n"
            "  writes OUT/NtoM.zip with the files of package NEW/data that are new or changed against OLD/data,\n"
            "  prints its \"current\" block and \"resources\" entry, and with --versions puts them into that\n"
            "  version response (N and M default to the packages' res/version.txt)\n";

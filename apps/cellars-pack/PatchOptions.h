@@ -14,6 +14,7 @@ struct PatchOptions {
     std::filesystem::path versions;    // version response to update in place; none when empty
     std::optional<std::string> host;   // sets the response's "host" (base URL of the patch files)
     bool quiet = false;
+    bool force = false;  // replace a patch file of the same name that holds other content
     bool help = false;
 
     // `args` without the leading "patch". Throws std::invalid_argument with the fault.

@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
     PackComponents::Register(registry);
     Packer packer(options.sources, options.output, registry);
     packer.SetCheckOnly(options.checkOnly);
+    packer.SetForce(options.force);
     if (!options.quiet) packer.SetProgress([](const std::string& line) { std::cout << line << "\n"; });
     auto result = packer.Build();
+    for (auto& w : result.warnings) std::cerr << "warning: " << w << "\n";
     for (auto& e : result.errors) std::cerr << "error: " << e << "\n";
     if (!result.ok) return 1;
     if (!options.quiet) {

@@ -53,7 +53,7 @@ void LoadingScreenWatch::WatchStatus(LoadingUI& screen) {
     std::string status = TextOf(screen.progressText);
     if (status == status_) return;
     status_ = std::move(status);
-    if (!status_.empty()) engine::Log::Info("[loading] " + status_);
+    if (report && !status_.empty()) engine::Log::Info("[loading] " + status_);
 }
 
 void LoadingScreenWatch::WatchDialog(ConfirmBox& box) {
@@ -68,13 +68,14 @@ void LoadingScreenWatch::WatchDialog(ConfirmBox& box) {
         dialogFrames_ = 0;
         std::string buttons = two ? "[" + TextOf(box.DoubleText1) + "] [" + TextOf(box.DoubleText2) + "]"
                                   : "[" + TextOf(box.OneText) + "]";
-        engine::Log::Info("[dialog] " + dialog + "  " + buttons);
+        if (report) engine::Log::Info("[dialog] " + dialog + "  " + buttons);
+        if (!answer && unanswerable_.empty()) unanswerable_ = dialog;
     }
-    if (answer == Answer::None || ++dialogFrames_ < answerDelayFrames) return;
+    if (!answer || *answer == Answer::None || ++dialogFrames_ < answerDelayFrames) return;
 
-    engine::Ref<engine::Button> button = two ? (answer == Answer::Confirm ? box.TwoButtonConfirm : box.TwoButtonCancel)
+    engine::Ref<engine::Button> button = two ? (*answer == Answer::Confirm ? box.TwoButtonConfirm : box.TwoButtonCancel)
                                              : box.OneButtonConfirm;
-    const std::string caption = two ? (answer == Answer::Confirm ? TextOf(box.DoubleText1) : TextOf(box.DoubleText2))
+    const std::string caption = two ? (*answer == Answer::Confirm ? TextOf(box.DoubleText1) : TextOf(box.DoubleText2))
                                     : TextOf(box.OneText);
     if (!button) return;
     engine::Log::Info("[dialog] pressed [" + caption + "]");

@@ -1,10 +1,11 @@
 #pragma once
 // Stands in for the person in front of a headless player's loading screen:
-// logs every new status line and every dialog the screen shows, and, when
-// asked to, taps a dialog button (through the pointer events, where the
-// button is on the screen) after the dialog has been up for a moment,
-// logging which. Lives on the "GameManager" object, so it outlasts
-// the scene changes of the update procedures.
+// logs every new status line and every dialog the screen shows (when
+// reporting), and, when asked to, taps a dialog button (through the pointer
+// events, where the button is on the screen) after the dialog has been up for
+// a moment, logging which. With no answer at all a dialog cannot be answered
+// by anyone: Unanswerable() then names it. Lives on the "GameManager" object,
+// so it outlasts the scene changes of the update procedures.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,10 @@ public:
 
     std::string_view TypeName() const override { return "LoadingScreenWatch"; }
 
-    Answer answer = Answer::None;
+    // Nothing: nobody is there to answer (a dialog shown is Unanswerable);
+    // None: somebody watches and presses nothing, so the dialog stays up.
+    std::optional<Answer> answer;
+    bool report = true;  // log status lines and dialogs
     // Frames a dialog stays up before it is answered.
     int answerDelayFrames = 30;
 
@@ -30,6 +34,10 @@ public:
     static std::optional<Answer> ParseAnswer(std::string_view text);
 
     void OnFrame() override;
+
+    // "<title>: <body>" of the first dialog shown while `answer` is nothing;
+    // empty otherwise.
+    const std::string& Unanswerable() const { return unanswerable_; }
 
 private:
     LoadingUI* FindScreen();
@@ -42,4 +50,5 @@ private:
     int dialogFrames_ = 0;
     static constexpr int kFinger = 7;
     std::optional<engine::Vector2> liftAt_;  // a tap in progress: where to lift the finger
+    std::string unanswerable_;
 };

@@ -1,6 +1,9 @@
 #include "Player.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "LoadingScreenWatch.h"
@@ -11,33 +14,90 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputReplay.h"
 #include "engine/io/Environment.h"
+#include "engine/io/Settings.h"
 #include "engine/platform/JniJavaBridge.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiComponents.h"
+#include "shell/app/AppFacade.h"
 #include "shell/app/BattleEditorMain.h"
+#include "shell/app/SettingKeys.h"
 #include "shell/app/Facade.h"
 #include "shell/app/Main.h"
 #include "shell/app/ShellComponents.h"
 #include "shell/platform/PlatformServices.h"
+#include "shell/script/LuaManager.h"
 #include "shell/script/ScriptComponents.h"
 
 class EnvironmentScope : public engine::Environment::Scope {
     using Scope::Scope;
 };
 
-Player::Player(PlayerOptions options) : options_(std::move(options)) {}
+struct Player::ErrorCount {
+    std::mutex mutex;
+    int count = 0;
+    std::string first;
+};
+
+namespace {
+
+std::string FirstLine(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
+// A package folder that `cellars-pack build` made holds data/ with at least
+// the manifest; without it there is no entry script and no download server
+// to ask, and the run would only wait.
+bool HasContent(const std::filesystem::path& packageDir) {
+    std::error_code ec;
+    const std::filesystem::path data = packageDir / "data";
+    return std::filesystem::is_directory(data, ec) && !std::filesystem::is_empty(data, ec) && !ec;
+}
+
+// Why `key` cannot be overridden ("" when it can): the client reads it, or the
+// package's settings.json holds it (the game's own settings).
+std::string UnknownSetting(const std::string& key, const engine::Settings& package) {
+    const std::vector<std::string> known = SettingKeys::Known();
+    if (package.Has(key) || SettingKeys::InFamily(key) || std::find(known.begin(), known.end(), key) != known.end())
+        return {};
+    std::string text = "--set: unknown setting \"" + key + "\"";
+    if (const std::string near = SettingKeys::Closest(key, known); !near.empty())
+        text += " (did you mean \"" + near + "\"?)";
+    text += "; known settings:";
+    for (const auto& k : known) text += " " + k;
+    return text;
+}
+
+}  // namespace
+
+Player::Player(PlayerOptions options) : options_(std::move(options)), errors_(std::make_shared<ErrorCount>()) {}
 
 Player::~Player() {
     if (world_ && !quit_) Quit();
     if (Facade::GetWorld() == world_.get()) Facade::SetWorld(nullptr);
+    if (errorListener_) engine::Log::RemoveListener(errorListener_);
 }
 
 bool Player::Start() {
+    if (options_.strict)
+        errorListener_ = engine::Log::AddListener([errors = errors_](const engine::LogMessage& m) {
+            if (m.type != engine::LogType::Error && m.type != engine::LogType::Exception) return;
+            std::lock_guard lock(errors->mutex);
+            if (errors->count++ == 0) errors->first = std::string(engine::Log::Prefix(m.type)) + FirstLine(m.message);
+        });
     try {
         env_ = engine::Environment::ForDesktop(options_.packageDir, options_.dataDir);
-        for (const auto& kv : options_.settings)
+        if (!HasContent(options_.packageDir))
+            throw std::runtime_error("the package folder " + options_.packageDir.string() +
+                                     " has no content (no data/ folder, or an empty one); make one with "
+                                     "cellars-pack build");
+        for (const auto& kv : options_.settings) {
+            if (const std::string problem = UnknownSetting(kv.substr(0, kv.find('=')), env_->GetSettings());
+                !problem.empty()) {
+                failure_ = Failure{kBadCommandLine, problem};
+                engine::Log::Error("cellars: " + problem);
+                return false;
+            }
             if (!env_->GetSettings().SetFromArgument(kv)) throw std::invalid_argument("bad --set " + kv);
+        }
         // The network the device reports (reachability), read by the engine.
         if (options_.network) env_->GetSettings().Set("network", options_.network->c_str());
     } catch (const std::exception& e) {
@@ -109,33 +169,66 @@ bool Player::Start() {
         gm->AddComponent<BattleEditorMain>();
     else
         gm->AddComponent<Main>();
-    if (options_.reportScreen) {
-        auto* watch = gm->AddComponent<LoadingScreenWatch>();
-        watch->answer = LoadingScreenWatch::ParseAnswer(options_.answerDialogs).value_or(LoadingScreenWatch::Answer::None);
-    }
+    // The player has no window yet: every run is headless, so somebody has
+    // to stand in for the person at the loading screen.
+    watch_ = gm->AddComponent<LoadingScreenWatch>();
+    watch_->report = options_.reportScreen;
+    if (options_.answerDialogs) watch_->answer = LoadingScreenWatch::ParseAnswer(*options_.answerDialogs);
     return true;
 }
 
+void Player::CheckFailure() {
+    if (failure_) return;
+    if (!options_.keepRunning) {
+        if (LuaManager* lua = AppFacade::luaManager(); lua && !lua->EntryFailure().empty()) {
+            failure_ = Failure{kScriptsFailed, "the scripts failed to start: " + lua->EntryFailure()};
+            return;
+        }
+        if (watch_ && !watch_->Unanswerable().empty()) {
+            std::string dialog = watch_->Unanswerable();
+            std::replace(dialog.begin(), dialog.end(), '\n', ' ');  // the summary is one line
+            failure_ = Failure{kUnanswerableDialog, "a dialog came up that nobody can answer in a headless run (\"" +
+                                                        dialog + "\"); --answer-dialogs confirm|cancel answers it"};
+            return;
+        }
+    }
+    CheckErrorsLogged();
+}
+
+void Player::CheckErrorsLogged() {
+    if (!failure_ && options_.strict) {
+        std::lock_guard lock(errors_->mutex);
+        if (errors_->count > 0)
+            failure_ = Failure{kErrorsLogged, std::to_string(errors_->count) + " error line" +
+                                                  (errors_->count == 1 ? "" : "s") + " logged (--strict); the first: " +
+                                                  errors_->first};
+    }
+}
+
 bool Player::Step() {
-    if (quit_) return false;
+    if (quit_ || failure_) return false;
     if (options_.frames && frames_ >= *options_.frames) return false;
     if (options_.seconds && world_->Time().time >= *options_.seconds) return false;
     world_->Step();
     ++frames_;
-    return !world_->GetApplication().QuitRequested();
+    CheckFailure();
+    return !failure_ && !world_->GetApplication().QuitRequested();
 }
 
 int Player::Quit() {
-    if (quit_) return world_ ? world_->GetApplication().ExitCode() : 1;
+    if (quit_) return failure_ ? failure_->status : world_ ? world_->GetApplication().ExitCode() : kStartFailed;
     quit_ = true;
-    if (!world_) return 1;
+    if (!world_) return kStartFailed;
     world_->Shutdown();
-    return world_->GetApplication().ExitCode();
+    CheckErrorsLogged();  // an error logged while shutting down counts too
+    return failure_ ? failure_->status : world_->GetApplication().ExitCode();
 }
 
 int Player::Run() {
-    if (!Start()) return 1;
+    if (!Start()) return failure_ ? failure_->status : kStartFailed;
     while (Step()) {
     }
-    return Quit();
+    const int status = Quit();
+    if (failure_) std::fprintf(stderr, "cellars: %s\n", failure_->summary.c_str());
+    return status;
 }

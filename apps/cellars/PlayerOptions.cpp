@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+
 namespace {
 
 template <class T>
@@ -55,11 +57,25 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
         } else if (a == "--report-screen") {
             o.reportScreen = true;
         } else if (a == "--answer-dialogs") {
-            o.answerDialogs = value();
-            if (o.answerDialogs != "confirm" && o.answerDialogs != "cancel" && o.answerDialogs != "none")
-                throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" +
-                                            o.answerDialogs + "\"");
+            const std::string& answer = value();
+            if (answer != "confirm" && answer != "cancel" && answer != "none")
+                throw std::invalid_argument("--answer-dialogs: expected confirm, cancel or none, got \"" + answer +
+                                            "\"");
+            o.answerDialogs = answer;
             o.reportScreen = true;
+        } else if (a == "--keep-running") {
+            o.keepRunning = true;
+        } else if (a == "--strict") {
+            o.strict = true;
+        } else if (a == "--log-level") {
+            o.logLevel = value();
+            if (!engine::Log::ParseLevel(o.logLevel))
+                throw std::invalid_argument("--log-level: expected info, warning, error or exception, got \"" +
+                                            o.logLevel + "\"");
+        } else if (a == "--quiet" || a == "-q") {
+            o.logLevel = "error";
+        } else if (a == "--log-file") {
+            o.logFile = value();
         } else if (a == "--net") {
             const std::string& n = value();
             if (n != "wifi" && n != "mobile" && n != "none")
@@ -89,5 +105,6 @@ std::string PlayerOptions::Usage() {
            "               [--input FILE]\n"
            "               [--set KEY=VALUE]...\n"
            "               [--report-screen] [--answer-dialogs confirm|cancel|none]\n"
-           "               [--java CLASSPATH]\n";
+           "               [--java CLASSPATH] [--keep-running] [--strict]\n"
+           "               [--log-level info|warning|error|exception | --quiet] [--log-file FILE]\n";
 }

@@ -18,7 +18,13 @@ struct PlayerOptions {
     std::filesystem::path audioOut;       // write what the mixer plays to this WAV file
     std::filesystem::path inputFile;      // timed input events to replay (JSON lines)
     bool reportScreen = false;          // log the loading screen's status lines and dialogs
-    std::string answerDialogs = "none"; // press "confirm" or "cancel" on its dialogs
+    // Press "confirm" or "cancel" on its dialogs, or "none" (leave them up);
+    // without it a dialog ends a headless run, since nobody can answer it.
+    std::optional<std::string> answerDialogs;
+    bool keepRunning = false;  // a failed script start or an unanswerable dialog does not end the run
+    bool strict = false;       // an error or exception logged ends the run with a failure
+    std::string logLevel = "info";      // lowest level printed: info, warning, error, exception
+    std::filesystem::path logFile;      // every entry, with its time, appended here
     std::string javaClassPath;          // run the Java side on a JVM with this class path (as Android)
     bool help = false;
 

@@ -6,6 +6,9 @@
 // or as a child process. Patch archives are made here with libzip so that
 // broken ones can be made too.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -197,6 +200,26 @@ inline void ExpectInOrder(const std::vector<std::string>& log, const std::vector
         for (const auto& entry : log) all += entry + "\n";
         ADD_FAILURE() << "missing, in order: \"" << lines[next] << "\"\nlog:\n" << all;
     }
+}
+
+struct PlayerProcess {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// The `cellars` binary run to its end; its two output streams kept apart
+// (in files under `scratch`, removed afterwards).
+inline PlayerProcess RunPlayerProcess(const std::vector<std::string>& args, const fs::path& scratch) {
+    std::string cmd = std::string(CELLARS_BINARY_DIR) + "/apps/cellars/cellars";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    PlayerProcess run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadFile(out), testkit::ReadFile(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
 }
 
 inline std::vector<std::string> Messages(const testkit::LogCapture& log) {

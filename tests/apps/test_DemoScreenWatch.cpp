@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,42 @@ TEST_F(ScreenWatchTest, DialogsAreReportedAndAnsweredAsToldAfterTheirDelay) {
             EXPECT_EQ(VersionManager::useMobileData, pressed);
         }
         box->Hide();
+        RunFrames(1);
+    }
+}
+
+// With nobody there (no answer at all) a dialog is named as one nobody can
+// answer, whether or not the screen is reported; a watcher that presses
+// nothing leaves it up without that.
+TEST_F(ScreenWatchTest, ADialogWithNobodyToAnswerItIsNamedReportedOrNot) {
+    struct Case {
+        const char* name;
+        std::optional<LoadingScreenWatch::Answer> answer;
+        bool report;
+        bool unanswerable;
+    };
+    const Case cases[] = {
+        {"nobody, quiet", std::nullopt, false, true},
+        {"nobody, reported", std::nullopt, true, true},
+        {"watching, pressing nothing", LoadingScreenWatch::Answer::None, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        auto* fresh = world.CreateSceneObject("Watch")->AddComponent<LoadingScreenWatch>();
+        watch->GetSceneObject()->SetActive(false);  // only the fresh watch looks
+        fresh->answer = c.answer;
+        fresh->report = c.report;
+        RunFrames(1);
+        EXPECT_TRUE(fresh->Unanswerable().empty());
+        VersionManager::Dispatch(Message::CheckVersionFailed,
+                                 {std::any(std::string("http://x")), std::any(std::int64_t{500}), std::any(std::string("boom"))});
+        RunFrames(2);
+        const std::string shown = box->Title->GetText() + ": " + box->Body->GetText();
+        EXPECT_EQ(fresh->Unanswerable(), c.unanswerable ? shown : std::string());
+        EXPECT_EQ(log.Count(engine::LogType::Info, "[dialog] "), c.report ? 1 : 0);
+        box->Hide();
+        fresh->GetSceneObject()->SetActive(false);
         RunFrames(1);
     }
 }

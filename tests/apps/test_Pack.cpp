@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "../engine/assets/AssetFixtures.h"
 #include "PackComponents.h"
@@ -107,13 +111,15 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
          "Loading.prefab: $.children[0].components[0]: unknown component type \"Ghost\""},
         {"unknown field", "assets/Res/Prefab/Login/Loading.prefab",
          R"({"name": "L", "components": [{"type": "Label", "fields": {"size": 3}}]})", "Label has no field \"size\""},
-        {"scene not JSON", "scenes/Login.unity", "objects: [", "Login.unity: not valid JSON"},
+        {"scene not JSON", "scenes/Login.unity", "{\n  \"objects\": [\n    {\"name\": x}", "Login.unity:3:14: not valid JSON (syntax error"},
         {"scene shape", "scenes/Login.unity", R"({"objects": [{"nom": "x"}]})", "Login.unity: $.objects[0].name"},
-        {"data asset not JSON", "assets/UI/Common/Colors.asset", "{red", "Colors.asset: not valid JSON"},
+        {"data asset not JSON", "assets/UI/Common/Colors.asset", "{red", "Colors.asset:1:2: not valid JSON (syntax error"},
         {"unknown dependency", "pack.json", R"({"bundles": [{"name": "a", "folder": "UI", "dependencies": ["nope"]}]})",
          "depends on unknown bundle nope.unity3d"},
         {"empty folder", "pack.json", R"({"bundles": [{"name": "a", "folder": "Nothing"}]})", "no files under assets/nothing/"},
-        {"pack file not JSON", "pack.json", "{", "pack.json: not valid JSON"},
+        {"pack file not JSON", "pack.json", "{", "pack.json:1:2: not valid JSON (syntax error"},
+        {"script syntax error", "raw/Lua/Main.lua", "function Main()\n  x = = 1\nend\n",
+         "raw/Lua/Main.lua:2: unexpected symbol near '='"},
         // Checking recurses per level: too deep is a fault, never a crash.
         {"template too deep", "assets/Res/Prefab/Login/Loading.prefab", assettest::NestedNode(20'000),
          "Loading.prefab: JSON nested deeper than 1024 levels"},
@@ -132,6 +138,67 @@ TEST_F(Pack, FaultsNameFilePathAndReasonAndWriteNothing) {
         EXPECT_NE(Errors(r).find(c.expected), std::string::npos) << Errors(r);
         EXPECT_FALSE(fs::exists(out / "data"));
     }
+}
+
+// One run lists the faults of every stage: the pack file, the templates and
+// scenes, and the scripts; a check also wants the entry script.
+TEST_F(Pack, CheckReportsTheFaultsOfEveryStageInOneRun) {
+    ScriptComponents::Register(registry);
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"},
+        {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}, {"name": "broken"}]})");
+    src.Write("raw/Lua/Main.lua", "");
+    fs::remove(src.Path() / "raw/Lua/Main.lua");
+    src.Write("raw/Lua/UI/Shop.lua", "local Shop = {}\nfunction Shop:Open(\nreturn Shop\n");
+    src.Write("raw/Lua64/UI/Lobby.lua", "return {}\n");
+    src.Write("scenes/Login.unity", R"({"objects": [{"name": "Root", "components": [
+        {"type": "LuaBehaviour", "fields": {"LuaFilePath": "UI.Lobby", "LuaClassName": "Lobby"}},
+        {"type": "LuaBehaviour", "fields": {"LuaFilePath": "UI/Missing", "LuaClassName": "Gone"}}]}]})");
+    Packer packer({src.Path()}, out.Path(), registry);
+    packer.SetCheckOnly(true);
+    const auto r = packer.Build();
+    EXPECT_FALSE(r.ok);
+    const std::string all = Errors(r);
+    for (const std::string& expected : {
+             std::string("pack.json: $.bundles[2]: expected \"folder\", \"assets\" or \"eachFile\""),
+             std::string("Login.unity: $.objects[0].components[1].fields.LuaFilePath: no script \"UI/Missing\" "
+                         "(raw/Lua64/ui/missing.lua is in no content tree)"),
+             std::string("raw/Lua/UI/Shop.lua:3: <name> or '...' expected near 'return'"),
+             std::string("no raw/Lua64/Main.lua in any content tree"),
+         })
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+    EXPECT_EQ(r.errors.size(), 4u) << all;  // UI.Lobby is found
+
+    // Building the same tree reports all but the entry script, which only warns.
+    src.Write("raw/Lua/UI/Shop.lua", "return {}\n");
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"},
+        {"eachFile": "Res/Prefab", "dependencies": ["ui/common.unity3d"]}]})");
+    src.Write("scenes/Login.unity", R"({"objects": [{"name": "Root"}]})");
+    const auto built = Run();
+    EXPECT_TRUE(built.ok) << Errors(built);
+    ASSERT_EQ(built.warnings.size(), 1u);
+    EXPECT_NE(built.warnings[0].find("no raw/Lua64/Main.lua"), std::string::npos);
+}
+
+// OUT/data is replaced whole and OUT/settings.json overwritten: never in a
+// folder that holds files and is not a package this packer made.
+TEST_F(Pack, RefusesToWriteIntoAFolderItDidNotMake) {
+    for (const char* foreign : {"data/notes/todo.txt", "settings.json"}) {
+        SCOPED_TRACE(foreign);
+        testkit::TempDir elsewhere{"pack-foreign"};
+        elsewhere.Write(foreign, "mine");
+        const auto refused = Packer({src.Path()}, elsewhere.Path(), registry).Build();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(Errors(refused).find(": not empty and not a package folder made by cellars-pack"), std::string::npos)
+            << Errors(refused);
+        EXPECT_EQ(testkit::ReadFile(elsewhere / foreign), "mine");
+    }
+    out.Write("data/notes/todo.txt", "mine");
+
+    Packer forced({src.Path()}, out.Path(), registry);
+    forced.SetForce(true);
+    ASSERT_TRUE(forced.Build().ok);
+    EXPECT_FALSE(fs::exists(out.Path() / "data/notes"));
+    ASSERT_TRUE(Run().ok);  // a package of ours is rebuilt in place
 }
 
 TEST_F(Pack, LaterTreesLayerOverEarlierOnes) {
@@ -177,11 +244,27 @@ TEST_F(Pack, KnowsTheEngineUiComponents) {
 
 // Templates naming textures: the packer checks them and makes the texture's
 // bundle a dependency, so the player has it loaded when the template builds.
+// A whole PNG image (the asset fixture's is a header only).
+std::vector<std::uint8_t> RealPng(std::uint32_t w, std::uint32_t h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image), 0x7f);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<std::uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
 class PackTextures : public Pack {
 protected:
     PackTextures() {
         ScriptComponents::Register(registry);
-        auto png = assettest::Png(8, 4);
+        auto png = RealPng(8, 4);
         src.Write("assets/Icons/Star.png", std::string(png.begin(), png.end()));
         src.Write("pack.json", R"({"bundles": [
             {"name": "ui/common", "folder": "UI/Common"},
@@ -294,11 +377,42 @@ TEST_F(PackTextures, SpriteSheetsAreCheckedAgainstTheImageBesideThem) {
     }
 }
 
+TEST_F(PackTextures, AnImageWhoseBodyIsDamagedIsAFaultEvenWhenNothingNamesIt) {
+    auto png = RealPng(8, 4);
+    std::string broken(png.begin(), png.begin() + 33);  // signature and header chunk intact
+    broken += std::string(64, '\x5a');
+    src.Write("assets/Icons/Broken.png", broken);
+    auto r = Run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Errors(r).find("Icons/Broken.png: "), std::string::npos) << Errors(r);
+    EXPECT_EQ(r.errors.size(), 1u) << Errors(r);  // the sound image is no fault
+}
+
+// The command as a user runs it: every fault on standard error, status 1.
+TEST_F(Pack, CommandReportsEveryFaultOnStandardErrorWithStatusOne) {
+    src.Write("pack.json", R"({"bundles": [{"name": "ui/common", "folder": "UI/Common"}, {"name": "x"}]})");
+    src.Write("scenes/Login.unity", "{\"objects\": [\n  {\"name\": }\n]}");
+    src.Write("raw/Lua64/Main.lua", "function Main(\n");
+    const fs::path err = out / "stderr.txt";
+    const std::string cmd = std::string(CELLARS_BINARY_DIR) + "/apps/cellars-pack/cellars-pack build '" +
+                            src.Path().string() + "' '" + (out / "package").string() + "' --check --quiet 2>'" +
+                            err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    const std::string text = testkit::ReadFile(err);
+    for (const char* fault : {"pack.json: $.bundles[1]: expected", "scenes/Login.unity:2:12: not valid JSON",
+                              "raw/Lua64/Main.lua:2: <name> or '...' expected near '<eof>'"})
+        EXPECT_NE(text.find("error: " + (src / fault).string()), std::string::npos) << fault << "\n" << text;
+    EXPECT_FALSE(fs::exists(out / "package"));
+}
+
 TEST(PackCommandLine, ParsesBuildAndRefusesBadInput) {
     auto o = PackOptions::Parse({"build", "game", "out", "--base", "base", "--quiet"});
     EXPECT_EQ(o.sources, (std::vector<fs::path>{"base", "game"}));
     EXPECT_EQ(o.output, fs::path("out"));
     EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.force);
+    EXPECT_TRUE(PackOptions::Parse({"build", "a", "b", "--force"}).force);
     EXPECT_TRUE(PackOptions::Parse({"--help"}).help);
     for (auto args : std::vector<std::vector<std::string>>{
              {}, {"build", "only-src"}, {"make", "a", "b"}, {"build", "a", "b", "--frobnicate"}, {"build", "a", "b", "--base"}}) {

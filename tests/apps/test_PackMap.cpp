@@ -118,7 +118,7 @@ TEST_F(PackMap, FaultsNameFileFieldAndIdAndWriteNothing) {
          "Enter.tasset: $.fields.id: expected an integer"},
         {"unknown type", "assets/Maps/Forest/Enter.tasset", R"({"type": "TileMapEditor.Ghost"})",
          "Enter.tasset: $.type: \"TileMapEditor.Ghost\" is not a typed asset type"},
-        {"not JSON", "assets/Maps/Forest/Enter.tasset", "{", "Enter.tasset: not valid JSON"},
+        {"not JSON", "assets/Maps/Forest/Enter.tasset", "{", "Enter.tasset:1:2: not valid JSON (syntax error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -146,6 +146,33 @@ TEST_F(PackPatch, FaultsNameTheProblemAndWriteNothing) {
     }
 }
 
+// Clients that reached version 2 never fetch 1to2.zip again: a rebuild with
+// other content under the same versions is refused, not silently published.
+TEST_F(PackPatch, ARebuiltPatchWithOtherContentUnderAPublishedVersionIsRefused) {
+    const PatchBuilder::Result first = PatchBuilder(Options()).Build();
+    ASSERT_TRUE(first.ok);
+    EXPECT_TRUE(PatchBuilder(Options()).Build().ok);  // the same content again: the same bytes
+
+    work.Write("new/data/changed.txt", "after, changed again");
+    const PatchBuilder::Result refused = PatchBuilder(Options()).Build();
+    EXPECT_FALSE(refused.ok);
+    ASSERT_FALSE(refused.errors.empty());
+    EXPECT_NE(refused.errors[0].find("1to2.zip: already exists with other content (MD5 " + first.md5 +
+                                     ", now "),
+              std::string::npos)
+        << refused.errors[0];
+    EXPECT_NE(refused.errors[0].find("publish the change as a new version (--to 3), or --force"), std::string::npos);
+    EXPECT_EQ(Lower(MD5Helper::ComputeFileMD5(first.zipPath)), first.md5);  // untouched
+    EXPECT_FALSE(fs::exists(work / "patches/1to2.zip.partial"));
+
+    PatchOptions forced = Options();
+    forced.force = true;
+    const PatchBuilder::Result replaced = PatchBuilder(forced).Build();
+    ASSERT_TRUE(replaced.ok);
+    EXPECT_NE(replaced.md5, first.md5);
+    EXPECT_EQ(ZipEntries(replaced.zipPath).at("changed.txt"), "after, changed again");
+}
+
 TEST_F(PackPatch, CommandLineExitStatusAndOutput) {
     const struct {
         std::vector<std::string> args;

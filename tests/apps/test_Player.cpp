@@ -21,6 +21,7 @@
 namespace {
 
 PlayerOptions Options(const testkit::TempDir& package, const testkit::TempDir& data, bool battleEditor = false) {
+    package.Write("data/res/version.txt", "1");  // a package folder with no content is refused
     std::vector<std::string> args{"--package", package.Path().string(), "--data", data.Path().string(),
                                   "--fixed-dt", "0.016"};
     if (battleEditor) args.push_back("--battle-editor");
@@ -83,6 +84,8 @@ TEST(PlayerBoot, BattleEditorEntryRequestsItsProcedureAndOpensTheLogViewer) {
 
 TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
     testkit::TempDir package{"player-package"}, data{"player-data"};
+    package.Write("data/res/version.txt", "1");
+    package.Write("settings.json", R"({"gameMode": "story"})");
     const std::string dirs = "--package " + package.Path().string() + " --data " + data.Path().string();
     struct Case {
         std::string args;
@@ -95,7 +98,19 @@ TEST(PlayerCommandLine, ExitStatusAndErrorsNameTheProblem) {
          "[error] cannot start: package folder"},
         {dirs + " --frames lots", 2, "[error] cellars: --frames: not a number: \"lots\""},
         {dirs + " --set novalue", 2, "--set: expected KEY=VALUE"},
+        {dirs + " --set downloadhost=http://x --frames 1", 2,
+         "[error] cellars: --set: unknown setting \"downloadhost\" (did you mean \"downloadHost\"?); known "
+         "settings: appStoreAppId attributionDevKey"},
+        {dirs + " --set noSuchKey=1 --frames 1", 2, "--set: unknown setting \"noSuchKey\"; known settings: "},
+        {dirs + " --set gameMode=arena --frames 3", 0, "~GameManager was destroyed"},  // named by settings.json
+        {dirs + " --set downloadStallTimeout=5 --frames 3", 0, "~GameManager was destroyed"},
+        {dirs + " --set saveDialogPath=/tmp/x.csv --frames 3", 0, "~GameManager was destroyed"},
+        {dirs + " --set facebook.login=cancel --frames 3", 0, "~GameManager was destroyed"},  // a family
+        {dirs + " --set facebook.=x --frames 1", 2, "--set: unknown setting \"facebook.\""},
         {dirs + " --warp", 2, "unknown option \"--warp\""},
+        {dirs + " --log-level loud", 2, "--log-level: expected info, warning, error or exception, got \"loud\""},
+        {dirs + " --frames 1 --log-file /nonexistent/cellars/run.log", 1,
+         "[error] cannot start: cannot open the log file /nonexistent/cellars/run.log: No such file or directory"},
     };
     for (const auto& c : cases) {
         RunResult r = RunPlayer(c.args);

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -44,6 +45,10 @@ PlayerRun RunPlayer(Chain& chain, std::vector<std::string> extra = {},
     VersionManager::pauseDownload = false;
     testkit::LogCapture capture;
     PlayerRun run;
+    // Somebody watches the screen: a dialog no case answers stays up instead
+    // of ending the run.
+    if (std::find(extra.begin(), extra.end(), "--answer-dialogs") == extra.end())
+        extra.insert(extra.end(), {"--answer-dialogs", "none"});
     Player player(PlayerOptions::Parse(chain.PlayerArgs(std::move(extra))));
     EXPECT_TRUE(player.Start());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -218,6 +223,31 @@ TEST(UpdateChain, SixFailuresShowDownloadFailedAndItsButtonRetries) {
         if (line.find("!!!Download Update Package HTTP Error, Response Code: 500") != std::string::npos) ++waits;
     EXPECT_EQ(waits, 6);
     ExpectAnsweredThenCurrent(chain, run, chain.Dialog(chain.T(720053), false), 7);
+}
+
+// Each press brings the same failure back; the presses must not become a
+// download loop as fast as the dialog can be answered.
+TEST(UpdateChain, FailuresConfirmedOverAndOverFetchAtMostOncePerRetryInterval) {
+    struct Case {
+        const char* name;
+        int status;  // patch requests answered with this; 0: the file, listed with a wrong MD5
+    };
+    for (const Case& c : {Case{"damaged package", 0}, Case{"server failing", 500}}) {
+        SCOPED_TRACE(c.name);
+        DownloadServerOptions faults;
+        faults.status = c.status;
+        Chain chain(faults);
+        auto entry = chain.Publish("1to2.zip", MakeZip({MainScript(2)}));
+        if (c.status == 0) entry["md5"] = std::string(32, '0');
+        chain.Announce(2, {entry});
+        const PlayerRun run = RunPlayer(chain, {"--answer-dialogs", "confirm", "--seconds", "30"});
+        EXPECT_TRUE(run.quit);  // the time limit
+        // One fetch, then at most one per 2 s of the remaining time.
+        const std::size_t fetches = chain.Requests("1to2.zip").size();
+        EXPECT_GE(fetches, 3u);
+        EXPECT_LE(fetches, 16u);
+        EXPECT_GE(Count(run, "[dialog] pressed "), 2);
+    }
 }
 
 TEST(UpdateChain, BrokenPackagesShowTheirDialogAndLeaveTheVersionAlone) {

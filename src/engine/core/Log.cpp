@@ -15,6 +15,7 @@ struct LogState {
     int nextToken = 1;
     std::atomic<bool> enabled{true};
     std::atomic<bool> console{true};
+    std::atomic<LogType> consoleLevel{LogType::Info};
     std::atomic<Log::StackTraceProvider> provider{nullptr};
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 };
@@ -68,12 +69,13 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(s.mutex);
-        if (s.console.load(std::memory_order_relaxed)) {
+        if (s.console.load(std::memory_order_relaxed) && type >= s.consoleLevel.load(std::memory_order_relaxed)) {
             std::string line(Prefix(type));
             line += message;  // as written, script traceback included
             line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fflush(stdout);
+            std::FILE* out = type >= LogType::Warning ? stderr : stdout;
+            std::fwrite(line.data(), 1, line.size(), out);
+            std::fflush(out);
         }
         listeners.reserve(s.listeners.size());
         for (auto& [token, l] : s.listeners) listeners.push_back(l);
@@ -88,6 +90,16 @@ bool Log::IsMainThread() { return std::this_thread::get_id() == state().mainThre
 void Log::SetEnabled(bool enabled) { state().enabled.store(enabled); }
 bool Log::IsEnabled() { return state().enabled.load(); }
 void Log::SetConsoleEnabled(bool enabled) { state().console.store(enabled); }
+void Log::SetConsoleLevel(LogType lowest) { state().consoleLevel.store(lowest); }
+LogType Log::ConsoleLevel() { return state().consoleLevel.load(); }
+
+std::optional<LogType> Log::ParseLevel(std::string_view name) {
+    if (name == "info") return LogType::Info;
+    if (name == "warning") return LogType::Warning;
+    if (name == "error") return LogType::Error;
+    if (name == "exception") return LogType::Exception;
+    return std::nullopt;
+}
 
 int Log::AddListener(Listener listener) {
     auto& s = state();

@@ -1,6 +1,8 @@
 #pragma once
 // The engine log: three levels plus exception, a notification for every entry,
-// a global on/off switch, and console output as one line per entry.
+// a global on/off switch, and console output as one line per entry: warnings
+// and worse on standard error, the rest on standard output, each line flushed
+// as it is written so the two streams keep their order when merged.
 // Callable from any thread; listeners run on the calling thread.
 //
 // Errors and exceptions carry a stack trace: the one the caller gives; else a
@@ -8,6 +10,7 @@
 // "stack traceback:" lines; the message keeps what comes before); else, when
 // a provider is installed, the host's own stack at the call.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,11 @@ public:
 
     // Console output can be silenced on its own (tests that read the log through a listener).
     static void SetConsoleEnabled(bool enabled);
+    // Entries below this level are not printed (listeners still hear them). Info by default.
+    static void SetConsoleLevel(LogType lowest);
+    static LogType ConsoleLevel();
+    // "info", "warning", "error", "exception"; nothing for any other text.
+    static std::optional<LogType> ParseLevel(std::string_view name);
 
     // Returns a token for RemoveListener.
     static int AddListener(Listener listener);

@@ -8,6 +8,7 @@
 #include "engine/net/DownloadHandlerBuffer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpTransfer.h"
+#include "engine/net/Reachability.h"
 
 namespace engine {
 
@@ -75,6 +76,10 @@ void HttpRequest::Send(HttpClient& client) {
     if (sent_) throw std::logic_error("an HTTP request is sent once only");
     sent_ = true;
     client_ = &client;
+    if (Reachability::Current() == NetworkReachability::NotReachable) {
+        Finish(HttpResult::ConnectionError, std::string(kNoNetworkError));
+        return;
+    }
     if (!handler_) handler_ = std::make_shared<DownloadHandlerBuffer>();
     transfer_ = std::make_shared<detail::HttpTransfer>();
     auto& t = *transfer_;

@@ -41,6 +41,8 @@ class HttpRequest : public Pollable, public std::enable_shared_from_this<HttpReq
 public:
     // The error text of a request ended by Abort().
     static constexpr std::string_view kAbortedError = "Request aborted";
+    // The error text of a request sent while the device reports no network.
+    static constexpr std::string_view kNoNetworkError = "no network connection";
 
     static std::shared_ptr<HttpRequest> Get(std::string url);
     static std::shared_ptr<HttpRequest> Post(std::string url, std::string body,
@@ -67,7 +69,9 @@ public:
     void SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) { handler_ = std::move(handler); }
     DownloadHandler* GetDownloadHandler() const { return handler_.get(); }
 
-    // Starts the transfer on the world's HTTP client. Once only.
+    // Starts the transfer on the world's HTTP client. Once only. While the
+    // device reports no network nothing is sent: the request ends at once as
+    // a ConnectionError with kNoNetworkError.
     void Send(World& world);
     void Send(HttpClient& client);
     // Ends a running transfer at once: ConnectionError with kAbortedError.

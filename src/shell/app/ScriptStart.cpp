@@ -1,5 +1,8 @@
 #include "shell/app/ScriptStart.h"
 
+#include <exception>
+#include <string_view>
+
 #include "bind/LuaFunction.h"
 #include "engine/io/Environment.h"
 #include "shell/app/AppFacade.h"
@@ -28,10 +31,19 @@ engine::Routine<> ScriptStart::Run(std::string entryFile, Global global) {
     } else {
         (*lua)["IsTest"] = true;
     }
-    lua->DoFile(entryFile);
-    bindings::LuaFunction main = lua->lua()->GetFunction("Main");
-    if (main == nullptr) throw NullReferenceError("the global \"Main\" does not hold a function after " + entryFile);
-    main.Call();
+    try {
+        lua->DoFile(entryFile);
+        bindings::LuaFunction main = lua->lua()->GetFunction("Main");
+        if (main == nullptr)
+            throw NullReferenceError("the global \"Main\" does not hold a function after " + entryFile);
+        main.Call();
+    } catch (const std::exception& e) {
+        // Recorded for whoever runs the client (the player stops on it), then
+        // left to the frame loop, which logs it with its traceback.
+        std::string_view what = e.what();
+        lua->SetEntryFailure(entryFile + ": " + std::string(what.substr(0, what.find('\n'))));
+        throw;
+    }
 }
 
 void ScriptStart::CloseNetwork() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/net/Reachability.h"
 #include "shell/net/ChannelSocket.h"
 #include "shell/net/FrameLayout.h"
 #include "shell/net/NetIoThread.h"
@@ -47,6 +48,19 @@ void TcpChannel::Connect(const std::string& host_, std::int32_t port_) {
     if (_state != ConnectionState::STOPPED) return;
     if (port_ < 0 || port_ > 65535) throw std::invalid_argument("Tcp Connect: port " + std::to_string(port_) + " is out of range");
     if (!io_) io_ = std::make_unique<NetIoThread>();
+
+    if (engine::Reachability::Current() == engine::NetworkReachability::NotReachable) {
+        // Nothing is resolved or dialled: the attempt fails at its time-out,
+        // the way one that gets no answer does.
+        Log::Warning("Tcp Connect: the device reports no network; " + host_ + ":" + std::to_string(port_) +
+                     " is not dialled");
+        auto attempt = std::make_shared<ChannelSocket>(io_->Context(), queues_, nextSerial_++);
+        watch_ = std::jthread([attempt](std::stop_token stop) { attempt->WatchConnect(stop); });
+        _attempt = std::move(attempt);
+        _state = ConnectionState::CONNECTING;
+        _sendQueue.emplace();
+        return;
+    }
 
     std::error_code ec;
     asio::ip::address address = asio::ip::make_address(host_, ec);

@@ -9,7 +9,8 @@ void AttributionSdk::InitSDK(std::string devKey, std::string appId) {
     devKey_ = std::move(devKey);
     appId_ = std::move(appId);
     initialised_ = true;
-    if (devKey_.empty()) engine::Log::Warning("attribution: no developer key configured");
+    // Usual on a desktop and in development packages: information, not a warning.
+    if (devKey_.empty()) engine::Log::Info("attribution: no developer key configured");
 }
 
 void AttributionSdk::StartSDK() {

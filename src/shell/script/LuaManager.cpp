@@ -22,6 +22,7 @@ void LuaManager::AddBinder(std::string name, bindings::BinderRegistry::Binder bi
 
 void LuaManager::InitStart() {
     if (lua_) DestroyLua();
+    entryFailure_.clear();
     auto state = std::make_unique<bindings::LuaState>();
     // The client's loader: the downloaded copy first, then the package.
     if (!loader_) loader_ = std::make_shared<LuaLoader>();

@@ -58,6 +58,12 @@ public:
     // Reads or sets a global by dotted path ("BundleID", "EVTM.dispatch").
     bindings::GlobalSlot operator[](std::string path);
 
+    // Why the entry script or its Main failed with nothing to catch it
+    // ("Main.lua: <first line of the error>"); empty otherwise. InitStart
+    // clears it. The player ends a run on it.
+    const std::string& EntryFailure() const { return entryFailure_; }
+    void SetEntryFailure(std::string why) { entryFailure_ = std::move(why); }
+
     void OnDestroy() override { DestroyLua(); }
 
 private:
@@ -66,4 +72,5 @@ private:
     std::vector<std::pair<std::string, bindings::BinderRegistry::Binder>> extraBinders_;
     std::unique_ptr<bindings::LuaState> lua_;
     engine::Ref<bindings::LuaFrameLoop> frameLoop_;
+    std::string entryFailure_;
 };

@@ -1,8 +1,29 @@
 #include "shell/script/TimerManager.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
+#include "bind/LuaException.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
+
+namespace {
+
+// Where the timer's function was written ("Lobby.lua:12"), for its error line.
+std::string FunctionPlace(const TimerInfo& t) {
+    lua_State* L = t.TimerUpdate.State();
+    if (!L) return "host callback";
+    t.TimerUpdate.Push(L);
+    lua_Debug ar{};
+    std::string place = "function";
+    if (lua_getinfo(L, ">S", &ar)) place = std::string(ar.short_src) + ":" + std::to_string(ar.linedefined);
+    return place;
+}
+
+std::string FirstLine(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
+}  // namespace
 
 double TimerManager::Now() const { return GetWorld().Time().time; }
 
@@ -74,8 +95,20 @@ void TimerManager::RunTimers() {
         if (info->delete_ || info->stop) continue;
         double now = Now();
         if (now > info->lastTime && now - info->lastTime >= info->interval) {
-            if (info->TimerUpdate != nullptr) info->TimerUpdate.Call();
-            if (info->TimerUpdateCS) info->TimerUpdateCS();
+            try {
+                if (info->TimerUpdate != nullptr) info->TimerUpdate.Call();
+                if (info->TimerUpdateCS) info->TimerUpdateCS();
+            } catch (const std::exception& e) {
+                // It would fail the same way on every frame: report it once,
+                // stop it for good, and let the other timers run.
+                const auto* script = dynamic_cast<const bindings::LuaException*>(&e);
+                engine::Log::Exception("timer " + FunctionPlace(*info) + " failed and was stopped: " +
+                                           FirstLine(script ? script->Message() : e.what()),
+                                       script ? script->Traceback() : std::string());
+                info->stop = true;
+                RemoveTimerEvent(info);
+                continue;
+            }
             info->lastTime = now;
             ++info->tick;
         }

@@ -39,8 +39,9 @@ public:
     const std::vector<TimerPtr>& objects() const { return objects_; }
 
     void OnFrame() override { RunTimers(); }
-    // The per-frame step: sweep, then run. A failing timer function ends the
-    // pass (the exception propagates); it fires again on the next step.
+    // The per-frame step: sweep, then run. A timer whose function fails is
+    // logged once (where the function was written, and the error), stopped
+    // and removed; the pass goes on with the others.
     void RunTimers();
 
 private:

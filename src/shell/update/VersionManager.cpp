@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <charconv>
 #include <filesystem>
@@ -357,6 +358,10 @@ engine::Routine<bool> VersionManager::UpdateVersion() {
     co_return true;
 }
 
+void VersionManager::HoldRetries() {
+    retryNotBefore_ = WorldOf(*this).Time().time + downloadRetryInterval;
+}
+
 void VersionManager::CheckCanDownload() {
     if (curDownLoadSize < kLargeDownloadSize) {
         pauseDownload = false;
@@ -400,6 +405,13 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
             stallSeconds = static_cast<int>(
                 engine::Environment::Current().GetSettings().GetInt(kStallTimeoutSetting, kDefaultStallTimeout));
         for (;;) {
+            // After a failure, whether retried here or from a dialog's button.
+            if (const double wait = retryNotBefore_ - WorldOf(*this).Time().time; wait > 0) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.1f", wait);
+                Log::Info("Download Update Package: next attempt in " + std::string(seconds) + " s");
+                co_await engine::WaitSeconds{wait};
+            }
             CheckCanDownload();
             while (pauseDownload && !useMobileData) co_await engine::NextFrame{};
 
@@ -452,11 +464,11 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
                 Log::Error("!!!Download Update Package Network Error: " + request->Error());
             }
             ++downloadRetryTime;
+            HoldRetries();
             if (downloadRetryTime > maxDownloadRetryTime) {
                 Dispatch(Message::DownloadFailed, {std::any(packageName)});
                 co_return false;
             }
-            co_await engine::WaitSeconds{static_cast<double>(downloadRetryInterval)};
         }
     }
 
@@ -476,6 +488,7 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
     bool ok = false;
     if (computed != md5Value) {
         Log::Error("MD5 Not Equal");
+        HoldRetries();  // the package is fetched again from scratch
         Dispatch(Message::ZipError, {std::any(packageName), std::any(md5Value), std::any(computed)});
     } else {
         // Unpacked into a staging folder and moved into the data folder only
@@ -506,6 +519,7 @@ engine::Routine<bool> VersionManager::UpdatePackage(std::string packageName, std
         if (job->Error()) {
             const std::string text = job->ErrorText();
             Log::Error("Unzip Error: " + text);
+            HoldRetries();
             Dispatch(Message::UnzipFailed, {std::any(packageName), std::any(text)});
         } else {
             ok = true;

@@ -108,6 +108,13 @@ public:
 
     static void Dispatch(Message e, std::vector<std::any> param = {});
 
+    // Engine time before which no package is fetched again: set by every
+    // failed download and every package that failed to verify or unpack, so
+    // that no answer to the failure dialogs can turn retries into a tight loop.
+    double RetryNotBefore() const { return retryNotBefore_; }
+
 private:
     void LoadUrlConfig();
+    void HoldRetries();
+    double retryNotBefore_ = 0;
 };

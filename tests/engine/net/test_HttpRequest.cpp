@@ -9,6 +9,10 @@
 #include "engine/net/DownloadHandler.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
+#include "engine/io/Environment.h"
+#include "engine/io/Settings.h"
+#include "engine/net/Reachability.h"
+#include "testkit/TempDir.h"
 
 using namespace engine;
 
@@ -151,6 +155,29 @@ TEST_F(HttpRequestTest, AbortEndsTheRequestWithTheAbortTextAndResumesTheWaitingR
     EXPECT_TRUE(resumed);
     EXPECT_EQ(r->Result(), HttpResult::ConnectionError);
     EXPECT_EQ(r->Error(), "Request aborted");
+}
+
+TEST_F(HttpRequestTest, WithoutANetworkARequestEndsAtOnceAndReachesNoServer) {
+    testkit::TempDir package{"http-package"}, data{"http-data"};
+    auto env = Environment::ForDesktop(package.Path(), data.Path());
+    Environment::Scope scope(*env);
+    env->GetSettings().Set(std::string(Reachability::kSettingKey), "none");
+    auto handler = std::make_shared<RecordingHandler>(1024);
+    auto r = HttpRequest::Get(server.Url("/text"));
+    r->SetDownloadHandler(handler);
+    r->Send(world);
+    EXPECT_TRUE(r->IsDone());
+    EXPECT_EQ(r->Result(), HttpResult::ConnectionError);
+    EXPECT_EQ(r->Error(), HttpRequest::kNoNetworkError);
+    RunFrames(3);
+    EXPECT_TRUE(handler->events.empty());
+
+    // The setting is read per request: back on a network, the same server answers.
+    env->GetSettings().Set(std::string(Reachability::kSettingKey), "wifi");
+    auto again = HttpRequest::Get(server.Url("/text"));
+    again->Send(world);
+    ASSERT_TRUE(RunUntilDone(again));
+    EXPECT_EQ(again->Result(), HttpResult::Success);
 }
 
 TEST_F(HttpRequestTest, TimeLimitsEndSilentTransfersAsConnectionErrors) {

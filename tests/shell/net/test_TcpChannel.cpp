@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +18,11 @@
 #include "shell/jobs/BytesAllocator.h"
 #include "shell/net/ChannelSocket.h"
 #include "shell/net/TcpChannel.h"
+#include "engine/io/Environment.h"
+#include "engine/io/Settings.h"
+#include "engine/net/Reachability.h"
 #include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
@@ -197,6 +202,34 @@ TEST_F(ChannelTest, ARefusedConnectionIsReportedAfterTheFiveSecondTimeOut) {
     EXPECT_EQ(channel->State(), ConnectionState::CONNECTING);
     channel->Close();
     EXPECT_EQ(channel->State(), ConnectionState::STOPPED);
+}
+
+// No network: the server never hears of the attempt, which fails like one
+// that got no answer.
+TEST_F(ChannelTest, WithoutANetworkNothingIsDialledAndTheAttemptFailsAtItsTimeOut) {
+    testkit::TempDir package{"tcp-package"}, data{"tcp-data"};
+    auto env = engine::Environment::ForDesktop(package.Path(), data.Path());
+    env->GetSettings().Set(std::string(engine::Reachability::kSettingKey), "none");
+    engine::Environment::Scope scope(*env);
+    std::vector<std::string> serverLog;
+    std::mutex mutex;
+    GameServerOptions o;
+    o.log = [&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        serverLog.emplace_back(line);
+    };
+    server = std::make_unique<GameServer>(std::move(o));
+    server->Start();
+    MakeChannel();
+    const auto start = Clock::now();
+    channel->Connect();
+    ASSERT_TRUE(TickUntil([&] { return !connects.empty(); }, 8s));
+    EXPECT_GE(Clock::now() - start, 4900ms);
+    EXPECT_EQ(connects, std::vector<bool>{false});
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "Tcp Connect: the device reports no network"), 1);
+    channel->Close();
+    std::lock_guard lock(mutex);
+    for (const auto& line : serverLog) EXPECT_EQ(line.find("accepted"), std::string::npos) << line;
 }
 
 TEST_F(ChannelTest, ServerFaultsCloseTheChannelAndCallOnDisconnectOnce) {

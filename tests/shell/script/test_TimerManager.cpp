@@ -123,33 +123,35 @@ TEST_F(TimerManagerTest, StoppedTimerStaysStoppedAfterResumeAndResumeCancelsARem
     EXPECT_EQ(timers->objects().size(), 2u);
 }
 
-TEST_F(TimerManagerTest, FailingTimerEndsThePassAndFiresAgainNextFrame) {
+TEST_F(TimerManagerTest, FailingTimerIsLoggedOnceAndStoppedWhileTheOthersRunOn) {
     int failures = 0, after = 0;
-    bool fail = true;
     timers->SetInterval(TimerCallback([&] {
                             ++failures;
-                            if (fail) throw std::runtime_error("timer failed");
+                            throw std::runtime_error("timer failed");
                         }),
                         0.0f, 0);
     timers->SetInterval(TimerCallback([&] { ++after; }), 0.0f, 0);
-    auto failing = timers->objects()[0];
-    RunFrames(2);
-    EXPECT_EQ(failures, 2);  // fired again, as its time was not updated
-    EXPECT_EQ(failing->tick, 0);
-    EXPECT_EQ(after, 0);     // never reached
-    EXPECT_EQ(log.Count(engine::LogType::Exception, "timer failed"), 2);
-    fail = false;
-    RunFrames(1);
-    EXPECT_EQ(failing->tick, 1);
-    EXPECT_EQ(after, 1);
+    RunFrames(5);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(after, 5);  // the timer after it ran in the failing frame too
+    EXPECT_EQ(log.Count(engine::LogType::Exception), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Exception, "timer host callback failed and was stopped: timer failed"), 1);
+    EXPECT_EQ(timers->objects().size(), 1u);  // swept
 }
 
-TEST_F(TimerManagerTest, ScriptErrorsPropagateAsExceptions) {
-    lua->DoString("function bad() error('boom') end");
-    timers->SetInterval(lua->GetFunction("bad"), 0.0f, 0);
-    RunFrames(1);
-    EXPECT_THROW(timers->RunTimers(), std::exception);
-    EXPECT_GE(log.Count(engine::LogType::Exception, "boom"), 1);
+TEST_F(TimerManagerTest, FailingScriptTimerNamesWhereItsFunctionWasWritten) {
+    lua->DoString("count = 0\nfunction bad()\n  count = count + 1\n  error('boom')\nend\n", "@Lobby.lua");
+    timers->SetInterval(lua->GetFunction("bad"), 0.0f, 3);
+    RunFrames(10);
+    EXPECT_EQ(LuaCount(), 1);
+    const auto entries = log.Entries();
+    ASSERT_EQ(log.Count(engine::LogType::Exception), 1);
+    for (const auto& e : entries) {
+        if (e.type != engine::LogType::Exception) continue;
+        EXPECT_EQ(e.message, "timer Lobby.lua:2 failed and was stopped: Lobby.lua:4: boom");
+        EXPECT_NE(e.stackTrace.find("stack traceback:"), std::string::npos) << e.stackTrace;
+    }
+    EXPECT_TRUE(timers->objects().empty());
 }
 
 TEST_F(TimerManagerTest, TimersOutliveTheLuaStateAndTheirDeadFunctionsAreSkipped) {

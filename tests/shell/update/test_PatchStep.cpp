@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Log.h"
 #include "shell/update/Analytics.h"
 #include "testkit/LogCapture.h"
 
@@ -128,6 +131,55 @@ TEST_F(PatchStepTest, AnErrorStatusBodyNeverReachesThePackageFile) {
         EXPECT_EQ(ReadData("res/s.txt"), "s");
         std::lock_guard lock(logMutex);
         serverLog.clear();
+    }
+}
+
+// A new pass (the failure dialog's retry button) right after a failed one
+// fetches nothing before the retry interval has passed: answering the dialog
+// at once, every time, cannot make a tight download loop.
+TEST_F(PatchStepTest, APassRightAfterAFailedOneWaitsTheRetryIntervalBeforeFetching) {
+    struct Case {
+        const char* name;
+        int status;      // the server's answer to patch requests; 0: the file
+        bool wrongMd5;
+        int requests;    // after both passes
+        Message failure;
+    };
+    const Case cases[] = {
+        {"retries used up", 500, false, 7, Message::DownloadFailed},  // the second pass fails at its first error
+        {"digest mismatch", 0, true, 2, Message::ZipError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadServerOptions o;
+        o.status = c.status;
+        StartServer(o);
+        const int before = RequestsFor("1to2.zip");
+        versions->downloadRetryTime = 0;
+        VersionInfo::localPatchVer = 1;
+        auto entry = Publish("1to2.zip", MakeZip({{"a", "b"}}));
+        if (c.wrongMd5) entry["md5"] = std::string(32, '0');
+        Announce(2, {entry});
+        // Engine times of the failures and of the requests made, as the routine logs them.
+        std::vector<std::pair<double, std::string>> timeline;
+        const int listener = engine::Log::AddListener([&](const engine::LogMessage& m) {
+            if (m.message.starts_with("Download Update Package: http") || m.message == "MD5 Not Equal" ||
+                m.message.starts_with("!!!Download Update Package HTTP Error"))
+                timeline.emplace_back(world.Time().time, m.message);
+        });
+        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion()));
+        ASSERT_FALSE(timeline.empty());
+        const double failedAt = timeline.back().first;
+        const std::size_t firstPass = timeline.size();
+        EXPECT_FALSE(RunRoutine(versions->StartUpdateVersion()));
+        engine::Log::RemoveListener(listener);
+        ASSERT_GT(timeline.size(), firstPass);
+        const auto& [sentAt, line] = timeline[firstPass];
+        EXPECT_TRUE(line.starts_with("Download Update Package: http")) << line;
+        EXPECT_GE(sentAt - failedAt, 2.0);
+        EXPECT_LT(sentAt - failedAt, 2.1);  // a frame or two after the interval
+        EXPECT_EQ(RequestsFor("1to2.zip") - before, c.requests);
+        EXPECT_EQ(Codes().back(), c.failure);
     }
 }
 
