@@ -466,7 +466,9 @@ TEST_F(ChannelTest, AFloodingServerIsHeldAtTheReceiveBacklogLimit) {
     ConnectAndWait();
 
     std::int64_t heldPeak = 0, residentPeak = 0;
-    for (int tick = 0; tick < 60; ++tick) {
+    // Sixty ticks, and more while the server has not yet got ahead of the loop
+    // (a slow sanitizer build on a busy machine can take a while).
+    for (int tick = 0; tick < 60 || (channel->ReceiveBacklogPeak() <= kBacklog && tick < 600); ++tick) {
         std::this_thread::sleep_for(50ms);
         heldPeak = std::max(heldPeak, pool.HeldBytes());  // the blocks read meanwhile
         channel->Tick(0.05f);
