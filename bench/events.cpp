@@ -1,7 +1,9 @@
 // Event throughput: events raised on 4 worker threads and delivered on the
 // main thread by EventManager's per-frame step, against a plain mutex-and-deque
 // queue drained the same way, in the same run. Reported as items per second
-// (delivered events).
+// (delivered events). The count of deliveries sits on a cache line of its own
+// in both, so that what is measured is the queue, not the producers reading
+// the variables beside it while the main thread writes it.
 #include <benchmark/benchmark.h>
 
 #include <any>
@@ -45,7 +47,7 @@ void BM_EventManager(benchmark::State& state) {
     engine::World world;
     auto* obj = world.CreateSceneObject("GameManager");
     auto* events = obj->AddComponent<EventManager>();
-    std::atomic<long> delivered{0};
+    alignas(64) std::atomic<long> delivered{0};  // its own cache line: producers read the neighbours
     events->RegisterEvent(kEvent, EventCallback([&](const std::any&) { delivered.fetch_add(1, std::memory_order_relaxed); }));
     Run(
         state, [&](float v) { events->DispatchEvent(kEvent, std::any(v)); }, [&] { events->OnFrame(); }, delivered);
@@ -59,7 +61,7 @@ void BM_MutexDeque(benchmark::State& state) {
     };
     std::mutex mutex;
     std::deque<Event> queue;
-    std::atomic<long> delivered{0};
+    alignas(64) std::atomic<long> delivered{0};  // its own cache line: producers read the neighbours
     std::function<void(const std::any&)> listener = [&](const std::any&) {
         delivered.fetch_add(1, std::memory_order_relaxed);
     };
