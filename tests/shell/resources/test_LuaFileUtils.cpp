@@ -13,7 +13,7 @@ class LuaFileUtilsTest : public restest::ResourceFixture {
 protected:
     LuaFileUtilsTest() {
         loader.AddSearchPath(LuaFileUtils::FolderToPattern(Folder()));
-        loader.AddSearchPath(LuaFileUtils::FolderToPattern(Folder() + "\\ToLua"));
+        loader.AddSearchPath(LuaFileUtils::FolderToPattern(Folder() + "\\Bind"));
     }
     static std::string Folder() { return sizeof(void*) == 4 ? "Lua" : "Lua64"; }
     static std::string Lower() { return sizeof(void*) == 4 ? "lua" : "lua64"; }
@@ -35,7 +35,7 @@ TEST_F(LuaFileUtilsTest, SearchPatternsKeepOrderAndNoDuplicates) {
     EXPECT_EQ(LuaFileUtils::FolderToPattern("Lua64"), "Lua64/?.lua");
     EXPECT_EQ(LuaFileUtils::FolderToPattern("a\\b/"), "a/b/?.lua");
     EXPECT_EQ(loader.searchPaths,
-              (std::vector<std::string>{Folder() + "/?.lua", Folder() + "/ToLua/?.lua"}));
+              (std::vector<std::string>{Folder() + "/?.lua", Folder() + "/Bind/?.lua"}));
     EXPECT_FALSE(loader.AddSearchPath(Folder() + "/?.lua"));
     EXPECT_EQ(loader.searchPaths.size(), 2u);
     EXPECT_TRUE(loader.AddSearchPath("First/?.lua", true));
@@ -45,10 +45,10 @@ TEST_F(LuaFileUtilsTest, SearchPatternsKeepOrderAndNoDuplicates) {
 }
 
 TEST_F(LuaFileUtilsTest, FindFileWalksPatternsInOrderThroughBothPlaces) {
-    Package(Lower() + "/tolua/event.lua", "sub-folder event");
-    Package(Lower() + "/tolua/only.lua", "sub-folder only");
+    Package(Lower() + "/bind/event.lua", "sub-folder event");
+    Package(Lower() + "/bind/only.lua", "sub-folder only");
     Package(Lower() + "/event.lua", "main event");
-    Downloaded(Lower() + "/tolua/downloaded.lua", "downloaded through the load manager");
+    Downloaded(Lower() + "/bind/downloaded.lua", "downloaded through the load manager");
 
     struct Case {
         const char* name;
@@ -56,8 +56,8 @@ TEST_F(LuaFileUtilsTest, FindFileWalksPatternsInOrderThroughBothPlaces) {
     } cases[] = {
         {"Event", Folder() + "/Event.lua"},
         {"event.lua", Folder() + "/event.lua"},
-        {"Only", Folder() + "/ToLua/Only.lua"},
-        {"downloaded", Folder() + "/ToLua/downloaded.lua"},
+        {"Only", Folder() + "/Bind/Only.lua"},
+        {"downloaded", Folder() + "/Bind/downloaded.lua"},
         {"missing", std::nullopt},
         {"", std::string()},
         {"/abs/Path", "/abs/Path.lua"},
@@ -83,7 +83,7 @@ TEST_F(LuaFileUtilsTest, DownloadedLowerCaseCopyWins) {
 
 TEST_F(LuaFileUtilsTest, FindFileErrorListsEveryPlace) {
     EXPECT_EQ(loader.FindFileError("Game/Missing.lua"),
-              "\n\tno file '" + Folder() + "/Game/Missing.lua'\n\tno file '" + Folder() + "/ToLua/Game/Missing.lua'");
+              "\n\tno file '" + Folder() + "/Game/Missing.lua'\n\tno file '" + Folder() + "/Bind/Game/Missing.lua'");
     EXPECT_EQ(loader.FindFileError("/rooted/x.lua"), "/rooted/x.lua");
 }
 
