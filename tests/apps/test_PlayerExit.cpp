@@ -71,7 +71,13 @@ TEST(PlayerExit, ADialogNobodyCanAnswerEndsAHeadlessRun) {
     chain.Announce(2, {entry});
     testkit::TempDir scratch{"player-exit"};
 
-    const PlayerProcess alone = RunPlayerProcess(chain.PlayerArgs({"--seconds", "60"}), scratch.Path());
+    // Real time rather than fixed steps: the digest runs on a worker, and a
+    // busy machine must not let the frames run out before it is done.
+    std::vector<std::string> args = chain.PlayerArgs({"--seconds", "60"});
+    const auto fixed = std::find(args.begin(), args.end(), "--fixed-dt");
+    ASSERT_NE(fixed, args.end());
+    args.erase(fixed, fixed + 2);
+    const PlayerProcess alone = RunPlayerProcess(args, scratch.Path());
     EXPECT_EQ(alone.status, 4) << alone.out << alone.err;
     EXPECT_NE(LastLine(alone.err).find("cellars: a dialog came up that nobody can answer in a headless run (\"" +
                                        chain.T(760000) + ": "),
