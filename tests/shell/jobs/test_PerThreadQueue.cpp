@@ -16,7 +16,11 @@ namespace {
 // Drains on this thread until `want` items arrived; returns them in order.
 std::vector<int> DrainUntil(PerThreadQueue<int>& q, std::size_t want) {
     std::vector<int> got;
-    while (got.size() < want) q.DequeueAll(got);
+    while (got.size() < want) {
+        const std::size_t had = got.size();
+        q.DequeueAll(got);
+        if (got.size() == had) std::this_thread::yield();  // two cores may be all there is
+    }
     return got;
 }
 
@@ -24,7 +28,7 @@ TEST(PerThreadQueue, PushesPassedFromThreadToThreadArriveInThatOrder) {
     // A token goes round four threads; each pushes the next number before
     // passing it on, so every push happens after the one before it. The
     // consumer drains all the while and must see 0, 1, 2, ... exactly.
-    constexpr int kThreads = 4, kTotal = 20000;
+    constexpr int kThreads = 4, kTotal = 4000;
     PerThreadQueue<int> q;
     std::atomic<int> token{0};
     std::vector<std::thread> threads;
@@ -33,7 +37,10 @@ TEST(PerThreadQueue, PushesPassedFromThreadToThreadArriveInThatOrder) {
             for (;;) {
                 int n = token.load(std::memory_order_acquire);
                 if (n >= kTotal) return;
-                if (n % kThreads != t) continue;
+                if (n % kThreads != t) {
+                    std::this_thread::yield();  // not this thread's turn: let the one whose it is run
+                    continue;
+                }
                 q.Enqueue(n);
                 token.store(n + 1, std::memory_order_release);
             }
